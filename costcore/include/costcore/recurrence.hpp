@@ -1,0 +1,135 @@
+// The two-state least-cost recurrence shared by both programs.
+//
+// Every sum wraps modulo 2^64 (it is formed in unsigned arithmetic, so the wrap is defined
+// behaviour), and every minimum compares signed values. Callers rely on this exactly: a wrapped
+// answer is still the answer.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace costcore {
+
+using Cost = std::int64_t;
+
+// The least costs after a prefix of the symbols: cell[s] is the cost of ending in state s.
+struct CostRow {
+    std::array<Cost, 2> cell;
+
+    friend constexpr bool operator==(const CostRow&, const CostRow&) = default;
+};
+
+// Two's-complement sum: wraps instead of overflowing.
+constexpr Cost wrapping_add(Cost a, Cost b) noexcept {
+    return static_cast<Cost>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+// The state a symbol matches: 0 for the byte '0', 1 for every other byte.
+constexpr int symbol_kind(unsigned char symbol) noexcept { return symbol == '0' ? 0 : 1; }
+
+// The row before any symbol: standing in state 1 costs one change of state.
+constexpr CostRow initial_row(Cost switch_cost) noexcept { return CostRow{{0, switch_cost}}; }
+
+// The row after one more symbol. The matching cell is settled first, then the other one; these
+// five candidates are the whole set (none pays cross_cost together with a change of state).
+constexpr CostRow advance_row(CostRow previous, unsigned char symbol, Cost cross_cost,
+                              Cost switch_cost) noexcept {
+    const int k = symbol_kind(symbol);
+    const int o = 1 - k;
+    const Cost p_match = previous.cell[static_cast<std::size_t>(k)];
+    const Cost p_other = previous.cell[static_cast<std::size_t>(o)];
+    const Cost change_then_match = wrapping_add(switch_cost, 1);
+
+    const Cost match = std::min(wrapping_add(p_match, 1), wrapping_add(p_other, change_then_match));
+    Cost other = std::min(wrapping_add(p_other, cross_cost),
+                          wrapping_add(wrapping_add(p_other, change_then_match), switch_cost));
+    other = std::min(other, wrapping_add(p_match, change_then_match));
+
+    CostRow next{};
+    next.cell[static_cast<std::size_t>(k)] = match;
+    next.cell[static_cast<std::size_t>(o)] = other;
+    return next;
+}
+
+// The answer for a last row: the smaller cell, compared as signed values.
+constexpr Cost final_cost(CostRow last) noexcept { return std::min(last.cell[0], last.cell[1]); }
+
+namespace detail {
+
+constexpr std::uint64_t magnitude(Cost value) noexcept {
+    const auto bits = static_cast<std::uint64_t>(value);
+    return value < 0 ? 0 - bits : bits;
+}
+
+}  // namespace detail
+
+// True when no candidate formed while advancing `steps` symbols from `start` can leave the signed
+// 64-bit range. Each step adds at most max(1, |cross_cost|, |2 * switch_cost + 1|) to the
+// largest magnitude in the row, so a bound on the last step bounds them all.
+constexpr bool sums_stay_in_range(CostRow start, std::uint64_t steps, Cost cross_cost,
+                                  Cost switch_cost) noexcept {
+    constexpr std::uint64_t max_cost = std::numeric_limits<Cost>::max();
+    const std::uint64_t switch_magnitude = detail::magnitude(switch_cost);
+    const std::uint64_t cross_magnitude = detail::magnitude(cross_cost);
+    if (switch_magnitude > max_cost / 4 || cross_magnitude > max_cost / 2) {
+        return false;
+    }
+    const std::uint64_t step_bound =
+        std::max({std::uint64_t{1}, cross_magnitude, detail::magnitude(2 * switch_cost + 1)});
+    const std::uint64_t start_bound =
+        std::max(detail::magnitude(start.cell[0]), detail::magnitude(start.cell[1]));
+    if (start_bound > max_cost) {
+        return false;
+    }
+    return steps <= (max_cost - start_bound) / step_bound;
+}
+
+// Writes rows[1..count] from rows[0] and the first `count` symbols: rows[i + 1] is
+// advance_row(rows[i], symbols[i], ...). This is the hot loop of both programs, so it keeps the
+// previous row in registers and picks each candidate's term by kind without a branch; where no
+// sum can wrap it merges the two stay-in-the-other-state candidates into one.
+inline void advance_rows(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                         Cost cross_cost, Cost switch_cost) noexcept {
+    const Cost change_then_match = wrapping_add(switch_cost, 1);
+    const Cost there_and_back = wrapping_add(change_then_match, switch_cost);
+    Cost p0 = rows[0].cell[0];
+    Cost p1 = rows[0].cell[1];
+
+    if (sums_stay_in_range(rows[0], count, cross_cost, switch_cost)) {
+        // No wrap: min(p + cross_cost, p + there_and_back) is p + min(cross_cost, there_and_back).
+        const Cost mismatch = std::min(cross_cost, there_and_back);
+        for (std::size_t i = 0; i < count; ++i) {
+            const bool kind1 = symbols[i] != '0';
+            const Cost stay0 = kind1 ? mismatch : 1;
+            const Cost stay1 = kind1 ? 1 : mismatch;
+            const Cost next0 = std::min(p0 + stay0, p1 + change_then_match);
+            const Cost next1 = std::min(p1 + stay1, p0 + change_then_match);
+            p0 = next0;
+            p1 = next1;
+            rows[i + 1] = CostRow{{p0, p1}};
+        }
+        return;
+    }
+
+    // For the matching cell both stay terms are 1, so the three-way minimum there is exactly the
+    // recurrence's two candidates.
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool kind1 = symbols[i] != '0';
+        const Cost stay0_a = kind1 ? cross_cost : 1;
+        const Cost stay0_b = kind1 ? there_and_back : 1;
+        const Cost stay1_a = kind1 ? 1 : cross_cost;
+        const Cost stay1_b = kind1 ? 1 : there_and_back;
+        const Cost next0 = std::min(std::min(wrapping_add(p0, stay0_a), wrapping_add(p0, stay0_b)),
+                                    wrapping_add(p1, change_then_match));
+        const Cost next1 = std::min(std::min(wrapping_add(p1, stay1_a), wrapping_add(p1, stay1_b)),
+                                    wrapping_add(p0, change_then_match));
+        p0 = next0;
+        p1 = next1;
+        rows[i + 1] = CostRow{{p0, p1}};
+    }
+}
+
+}  // namespace costcore

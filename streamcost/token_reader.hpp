@@ -1,0 +1,68 @@
+// Reads the instance as white-space separated tokens from a large buffer over an Input.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "costcore/byte_io.hpp"
+#include "costcore/recurrence.hpp"
+
+namespace streamcost {
+
+// The six bytes that separate tokens; no byte of 0x80 or above is among them.
+constexpr bool is_white_space(unsigned char byte) noexcept {
+    return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+// The first white-space byte in [begin, end), or end.
+const unsigned char* find_white_space(const unsigned char* begin, const unsigned char* end) noexcept;
+
+enum class NumberError {
+    none,
+    missing,       // the input ended where a number should begin
+    malformed,     // no digits where a number should stand
+    out_of_range,  // beyond the signed 64-bit range
+    read_failed,   // reading standard input failed
+};
+
+struct NumberResult {
+    costcore::Cost value = 0;
+    NumberError error = NumberError::none;
+    std::string found;  // with malformed and out_of_range: the start of what stood there
+};
+
+class TokenReader {
+public:
+    explicit TokenReader(costcore::Input& input);
+
+    // An optionally signed decimal integer after any white space. The number ends at the first
+    // byte that is not a digit, and that byte is left for the next read.
+    NumberResult read_number();
+
+    // Skips white space; false when the input ends (or a read fails) first.
+    bool skip_white_space();
+
+    // The next bytes of the current token, at most `limit` of them, straight from the buffer. Empty
+    // when the token has ended: at white space, at the end of the input or at a failed read. Reads
+    // more input only when the buffer holds no byte, so nothing past what is needed is waited for.
+    std::span<const unsigned char> token_bytes(std::size_t limit);
+
+    // The error number of the read that failed, or 0.
+    int read_error() const noexcept { return read_error_; }
+
+private:
+    bool fill();
+    std::string preview_token(std::size_t limit);
+
+    costcore::Input& input_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t position_ = 0;
+    std::size_t end_ = 0;
+    bool exhausted_ = false;
+    int read_error_ = 0;
+};
+
+}  // namespace streamcost

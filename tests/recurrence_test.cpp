@@ -1,0 +1,216 @@
+#include "costcore/recurrence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "costcore/answer_line.hpp"
+
+namespace {
+
+using costcore::advance_row;
+using costcore::advance_rows;
+using costcore::Cost;
+using costcore::CostRow;
+using costcore::final_cost;
+using costcore::initial_row;
+
+constexpr Cost min_cost = std::numeric_limits<Cost>::min();
+constexpr Cost max_cost = std::numeric_limits<Cost>::max();
+constexpr Cost two_to_62 = Cost{1} << 62;
+
+// The answer the way a program computes it: one advance_row per symbol.
+Cost answer(std::string_view symbols, Cost cross_cost, Cost switch_cost) {
+    CostRow row = initial_row(switch_cost);
+    for (const char symbol : symbols) {
+        row = advance_row(row, static_cast<unsigned char>(symbol), cross_cost, switch_cost);
+    }
+    return final_cost(row);
+}
+
+// The answer through the table loop both programs run.
+Cost table_answer(std::string_view symbols, Cost cross_cost, Cost switch_cost) {
+    std::vector<CostRow> rows(symbols.size() + 1);
+    rows[0] = initial_row(switch_cost);
+    advance_rows(rows.data(), reinterpret_cast<const unsigned char*>(symbols.data()), symbols.size(),
+                 cross_cost, switch_cost);
+    return final_cost(rows.back());
+}
+
+constexpr Cost worked_example() {
+    CostRow row = initial_row(1);
+    for (const char symbol : std::string_view("011010")) {
+        row = advance_row(row, static_cast<unsigned char>(symbol), 3, 1);
+    }
+    return final_cost(row);
+}
+static_assert(worked_example() == 10);
+
+TEST(Recurrence, WorkedExampleRowByRow) {
+    const std::string_view symbols = "011010";
+    const std::vector<CostRow> expected = {
+        {{0, 1}}, {{1, 2}}, {{4, 3}}, {{5, 4}}, {{6, 7}}, {{9, 8}}, {{10, 11}},
+    };
+    std::vector<CostRow> table(symbols.size() + 1);
+    table[0] = initial_row(1);
+    advance_rows(table.data(), reinterpret_cast<const unsigned char*>(symbols.data()), symbols.size(), 3, 1);
+
+    CostRow row = initial_row(1);
+    for (std::size_t i = 0; i <= symbols.size(); ++i) {
+        EXPECT_EQ(row, expected[i]) << "advance_row, row " << i;
+        EXPECT_EQ(table[i], expected[i]) << "advance_rows, row " << i;
+        if (i < symbols.size()) {
+            row = advance_row(row, static_cast<unsigned char>(symbols[i]), 3, 1);
+        }
+    }
+    EXPECT_EQ(final_cost(row), 10);
+}
+
+struct AnswerCase {
+    std::string symbols;
+    Cost cross_cost;
+    Cost switch_cost;
+    Cost expected;
+};
+
+TEST(Recurrence, Answers) {
+    const AnswerCase cases[] = {
+        // No symbols: the smaller cell of the initial row.
+        {"", 5, 7, 0},
+        {"", 5, -7, -7},
+        {"", 5, min_cost, min_cost},
+        // Plain instances.
+        {"0000", 10, 3, 4},
+        {"1111", 10, 3, 7},
+        {"1111", 1, 3, 4},
+        {"x", 5, 2, 3},
+        {"10101", 1, 1, 5},
+        {"010", 2, 5, 4},
+        // Every byte but '0' is of kind 1.
+        {std::string("\x00\x80\xff 1", 5), 100, 2, 7},
+        // cross_cost 0: no candidate pays cross_cost together with a change of state.
+        {"11", 0, 0, 0},
+        {"01", 0, 0, 1},
+        // Negative costs are not corrected.
+        {"0", 5, -7, -20},
+        {"1", -4, 0, -4},
+        // Sums wrap modulo 2^64.
+        {"0", two_to_62, two_to_62, min_cost},
+        {"1", 1, two_to_62, min_cost + 1},
+        {"0", max_cost, 0, 1},
+        {"1", 5, max_cost, min_cost},
+        {"1", min_cost, 0, min_cost},
+        {"0", 5, min_cost, min_cost + 1},
+    };
+    for (const AnswerCase& c : cases) {
+        const std::string label = "symbols=\"" + c.symbols + "\" cross=" + std::to_string(c.cross_cost) +
+                                  " switch=" + std::to_string(c.switch_cost);
+        EXPECT_EQ(answer(c.symbols, c.cross_cost, c.switch_cost), c.expected) << label;
+        EXPECT_EQ(table_answer(c.symbols, c.cross_cost, c.switch_cost), c.expected) << label;
+    }
+}
+
+// The least cost over every way through the symbols, by trying every sequence of states.
+Cost brute_force_least_cost(std::string_view symbols, Cost cross_cost, Cost switch_cost) {
+    const std::size_t n = symbols.size();
+    Cost best = max_cost;
+    for (std::uint32_t states = 0; states < (std::uint32_t{1} << n); ++states) {
+        Cost total = 0;
+        int state = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int next = static_cast<int>((states >> i) & 1);
+            if (next != state) total += switch_cost;
+            state = next;
+            total += state == costcore::symbol_kind(static_cast<unsigned char>(symbols[i])) ? 1 : cross_cost;
+        }
+        best = std::min(best, total);
+    }
+    return best;
+}
+
+TEST(Recurrence, EqualsTheLeastCostWhenCostsAreSane) {
+    std::mt19937_64 random(20261222);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::size_t length = random() % 13;
+        std::string symbols;
+        for (std::size_t i = 0; i < length; ++i) symbols += "01x"[random() % 3];
+        const Cost cross_cost = 1 + static_cast<Cost>(random() % 12);
+        const Cost switch_cost = static_cast<Cost>(random() % 12);
+        ASSERT_EQ(answer(symbols, cross_cost, switch_cost),
+                  brute_force_least_cost(symbols, cross_cost, switch_cost))
+            << "symbols=\"" << symbols << "\" cross=" << cross_cost << " switch=" << switch_cost;
+    }
+}
+
+// Values where wrapping and the in-range shortcut meet.
+Cost interesting_cost(std::mt19937_64& random) {
+    const Cost picks[] = {0, 1, -1, 2, -2, max_cost, min_cost, two_to_62, -two_to_62,
+                          two_to_62 - 1, max_cost / 4, max_cost / 4 + 1, -(max_cost / 4) - 1,
+                          max_cost / 2, max_cost / 2 + 1, -(max_cost / 2)};
+    switch (random() % 4) {
+    case 0: return picks[random() % std::size(picks)];
+    case 1: return static_cast<Cost>(random());
+    case 2: return static_cast<Cost>(random() % 2001) - 1000;
+    default: return costcore::wrapping_add(picks[random() % std::size(picks)], static_cast<Cost>(random() % 7) - 3);
+    }
+}
+
+TEST(Recurrence, TableLoopMatchesAdvanceRowFromAnyRow) {
+    std::mt19937_64 random(7);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const Cost cross_cost = interesting_cost(random);
+        const Cost switch_cost = interesting_cost(random);
+        const CostRow start{{interesting_cost(random), interesting_cost(random)}};
+        const std::size_t length = random() % 40;
+        std::string symbols;
+        for (std::size_t i = 0; i < length; ++i) symbols += "01\x80"[random() % 3];
+
+        std::vector<CostRow> rows(length + 1);
+        rows[0] = start;
+        advance_rows(rows.data(), reinterpret_cast<const unsigned char*>(symbols.data()), length,
+                     cross_cost, switch_cost);
+        CostRow row = start;
+        for (std::size_t i = 0; i < length; ++i) {
+            row = advance_row(row, static_cast<unsigned char>(symbols[i]), cross_cost, switch_cost);
+            ASSERT_EQ(rows[i + 1], row) << "trial " << trial << " row " << i + 1 << " cross=" << cross_cost
+                                        << " switch=" << switch_cost;
+        }
+    }
+}
+
+TEST(Recurrence, InRangeCheckBoundaries) {
+    using costcore::sums_stay_in_range;
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 1000000000, 10, 3));
+    // One step of cross_cost 1 from max_cost - 1 stays in range; two do not.
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{max_cost - 1, 0}}, 1, 1, 0));
+    EXPECT_FALSE(sums_stay_in_range(CostRow{{max_cost - 1, 0}}, 2, 1, 0));
+    EXPECT_FALSE(sums_stay_in_range(CostRow{{min_cost, 0}}, 0, 1, 0));
+    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, two_to_62));
+    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, max_cost, 0));
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 0, 1, 0));
+}
+
+struct LineCase {
+    Cost value;
+    std::string_view text;
+};
+
+TEST(AnswerLine, PlainDecimal) {
+    const LineCase cases[] = {
+        {0, "0"}, {-1, "-1"}, {9, "9"}, {10, "10"}, {99, "99"}, {100, "100"},
+        {999999999999999999, "999999999999999999"}, {1000000000000000000, "1000000000000000000"},
+        {max_cost, "9223372036854775807"}, {min_cost, "-9223372036854775808"},
+    };
+    for (const LineCase& c : cases) {
+        const costcore::AnswerLine line = costcore::format_answer_line(c.value);
+        EXPECT_EQ(line.number(), c.text) << "value=" << c.value;
+        EXPECT_EQ(line.whole(), std::string(c.text) + std::string(costcore::line_end)) << "value=" << c.value;
+    }
+}
+
+}  // namespace

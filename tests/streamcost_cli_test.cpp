@@ -1,0 +1,96 @@
+// The built streamcost program, run as a process: standard streams, devices and pipes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "costcore/answer_line.hpp"
+#include "process.hpp"
+
+namespace {
+
+using testing_support::ProcessOptions;
+using testing_support::run_process;
+
+const std::string program = STREAMCOST_PATH;
+
+std::string line(std::string_view text) { return std::string(text) + std::string(costcore::line_end); }
+
+struct CliCase {
+    std::string_view name;
+    std::string input;
+    std::string out;
+    std::string_view err_prefix;  // the error stream starts with this; empty means it stays empty
+    int status;
+};
+
+TEST(StreamcostCli, Cases) {
+    const CliCase cases[] = {
+        {"one line", "4 10 3 0000\n", line("4"), "", 0},
+        {"one token a line", "4\n10\n3\n0000\n", line("4"), "", 0},
+        {"no symbol token", "0 5 7", line("0"), "", 0},
+        {"negative answer", "0 5 -7\n", line("-7"), "", 0},
+        {"malformed number", "1 x 1 0\n", "", "streamcost: cross_cost: expected a number, found \"x\"", 1},
+        {"negative count", "-1 1 1 0\n", "", "streamcost: symbol_count must not be negative: -1", 1},
+        {"short token", "5 1 1 01\n", "", "streamcost: symbols: expected 5, found 2", 1},
+        {"absurd table", "1000000000000000 1 1 0\n", "", "streamcost: cannot allocate the table of 1000000000000001 rows", 1},
+        {"table beyond memory", "4611686018427387903 1 1 0\n", "", "streamcost: cannot allocate the table of", 1},
+    };
+    for (const CliCase& c : cases) {
+        const auto result = run_process(program, c.input);
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.signal, 0) << c.name;
+        EXPECT_EQ(result.out, c.out) << c.name;
+        if (c.err_prefix.empty()) {
+            EXPECT_EQ(result.err, "") << c.name;
+        } else {
+            EXPECT_EQ(result.err.rfind(c.err_prefix, 0), 0u) << c.name << ": " << result.err;
+            EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << c.name << ": one line";
+        }
+    }
+}
+
+TEST(StreamcostCli, FullDeviceIsAFailure) {
+    ProcessOptions options;
+    options.stdout_path = "/dev/full";
+    const auto result = run_process(program, "4 10 3 0000\n", options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, line("streamcost: cannot write standard output: No space left on device"));
+}
+
+TEST(StreamcostCli, ClosedPipeIsAFailureNotASignal) {
+    ProcessOptions options;
+    options.close_stdout = true;
+    const auto result = run_process(program, "4 10 3 0000\n", options);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, line("streamcost: cannot write standard output: Broken pipe"));
+}
+
+TEST(StreamcostCli, DirectoryAsInputIsAReadFailure) {
+    ProcessOptions options;
+    options.stdin_path = "/";
+    const auto result = run_process(program, "", options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, line("streamcost: cannot read standard input: Is a directory"));
+}
+
+TEST(StreamcostCli, AnswersBeforeAnEndlessInputEnds) {
+    ProcessOptions options;
+    options.endless_tail = '1';
+    options.timeout_seconds = 20;
+    const auto result = run_process(program, "3 2 5 010", options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, line("4"));
+}
+
+TEST(StreamcostCli, TenMillionSymbolsThroughAPipe) {
+    std::string symbols(10'000'000, '0');
+    const auto result = run_process(program, "10000000 10 3\n" + symbols + "\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, line("10000000"));
+}
+
+}  // namespace
