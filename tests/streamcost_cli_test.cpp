@@ -4,17 +4,19 @@
 #include <string>
 #include <string_view>
 
-#include "costcore/answer_line.hpp"
 #include "process.hpp"
 
 namespace {
 
+using testing_support::line;
 using testing_support::ProcessOptions;
 using testing_support::run_process;
 
-const std::string program = STREAMCOST_PATH;
+const std::string program = testing_support::program_path("STREAMCOST_PATH", STREAMCOST_PATH);
 
-std::string line(std::string_view text) { return std::string(text) + std::string(costcore::line_end); }
+// Linux devices and pipe tricks that a runner such as wine does not pass on as they are.
+#define SKIP_THROUGH_RUNNER()                                                   \
+    if (testing_support::through_runner()) GTEST_SKIP() << "needs native Linux devices"
 
 struct CliCase {
     std::string_view name;
@@ -46,11 +48,14 @@ TEST(StreamcostCli, Cases) {
         } else {
             EXPECT_EQ(result.err.rfind(c.err_prefix, 0), 0u) << c.name << ": " << result.err;
             EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << c.name << ": one line";
+            EXPECT_EQ(result.err.substr(result.err.size() - testing_support::expected_line_end().size()),
+                      testing_support::expected_line_end()) << c.name;
         }
     }
 }
 
 TEST(StreamcostCli, FullDeviceIsAFailure) {
+    SKIP_THROUGH_RUNNER();
     ProcessOptions options;
     options.stdout_path = "/dev/full";
     const auto result = run_process(program, "4 10 3 0000\n", options);
@@ -59,6 +64,7 @@ TEST(StreamcostCli, FullDeviceIsAFailure) {
 }
 
 TEST(StreamcostCli, ClosedPipeIsAFailureNotASignal) {
+    SKIP_THROUGH_RUNNER();
     ProcessOptions options;
     options.close_stdout = true;
     const auto result = run_process(program, "4 10 3 0000\n", options);
@@ -68,6 +74,7 @@ TEST(StreamcostCli, ClosedPipeIsAFailureNotASignal) {
 }
 
 TEST(StreamcostCli, DirectoryAsInputIsAReadFailure) {
+    SKIP_THROUGH_RUNNER();
     ProcessOptions options;
     options.stdin_path = "/";
     const auto result = run_process(program, "", options);

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -50,7 +51,27 @@ int open_or_fail(const std::string& path, int flags) {
     return fd;
 }
 
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
 }  // namespace
+
+std::string program_path(const char* variable, const char* built_path) {
+    const std::string value = environment(variable);
+    return value.empty() ? std::string(built_path) : value;
+}
+
+bool through_runner() { return !environment("COSTTOOLS_RUNNER").empty(); }
+
+std::string_view expected_line_end() {
+    return environment("COSTTOOLS_LINE_END") == "crlf" ? std::string_view("\r\n") : std::string_view("\n");
+}
+
+std::string line(std::string_view text) {
+    return std::string(text) + std::string(expected_line_end());
+}
 
 ProcessResult run_process(const std::string& path, std::string_view input,
                           const ProcessOptions& options) {
@@ -80,9 +101,15 @@ ProcessResult run_process(const std::string& path, std::string_view input,
     posix_spawn_file_actions_adddup2(&actions, child_in, 0);
     posix_spawn_file_actions_adddup2(&actions, child_out, 1);
     posix_spawn_file_actions_adddup2(&actions, err.write_end, 2);
-    std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
+    std::string runner = environment("COSTTOOLS_RUNNER");
+    std::vector<char*> argv;
+    if (!runner.empty()) {
+        argv.push_back(runner.data());
+    }
+    argv.push_back(const_cast<char*>(path.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         errno = spawned;

@@ -29,7 +29,22 @@ struct ProcessResult {
     bool timed_out = false;
 };
 
+// Runs `path` (through the runner in COSTTOOLS_RUNNER, e.g. "wine", when that is set).
 ProcessResult run_process(const std::string& path, std::string_view input,
                           const ProcessOptions& options = {});
+
+// The program under test: the path in the environment variable `variable` when set (a build for
+// another platform), else `built_path`.
+std::string program_path(const char* variable, const char* built_path);
+
+// True when the programs run through a runner such as wine, where Linux devices and descriptor
+// tricks do not reach the program as they would natively.
+bool through_runner();
+
+// The line end the programs under test write: CR LF when COSTTOOLS_LINE_END is "crlf", else LF.
+std::string_view expected_line_end();
+
+// `text` followed by the expected line end.
+std::string line(std::string_view text);
 
 }  // namespace testing_support
