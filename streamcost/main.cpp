@@ -1,5 +1,5 @@
 #include "costcore/byte_io.hpp"
-#include "run.hpp"
+#include "streamcost/run.hpp"
 
 int main() {
     costcore::prepare_standard_handles();

@@ -1,4 +1,4 @@
-#include "run.hpp"
+#include "streamcost/run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "costcore/answer_line.hpp"
 #include "costcore/memory_io.hpp"
-#include "token_reader.hpp"
+#include "streamcost/token_reader.hpp"
 
 namespace {
 

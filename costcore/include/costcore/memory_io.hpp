@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "costcore/byte_io.hpp"
 
@@ -15,13 +16,13 @@ namespace costcore {
 
 inline constexpr std::size_t never = std::numeric_limits<std::size_t>::max();
 
-// Serves `data` in reads of at most `max_read` bytes. Once `fail_at` bytes have been served,
+// Serves a copy of `data` in reads of at most `max_read` bytes. Once `fail_at` bytes have been served,
 // every further read fails with `error` instead.
 class MemoryInput final : public Input {
 public:
-    explicit MemoryInput(std::string_view data, std::size_t max_read = never,
+    explicit MemoryInput(std::string data, std::size_t max_read = never,
                          std::size_t fail_at = never, int error = EIO)
-        : data_(data), max_read_(std::max<std::size_t>(max_read, 1)), fail_at_(fail_at),
+        : data_(std::move(data)), max_read_(std::max<std::size_t>(max_read, 1)), fail_at_(fail_at),
           error_(error) {}
 
     ReadResult read(char* buffer, std::size_t capacity) override {
@@ -42,7 +43,7 @@ public:
     std::size_t read_calls() const noexcept { return read_calls_; }
 
 private:
-    std::string_view data_;
+    std::string data_;
     std::size_t max_read_;
     std::size_t fail_at_;
     int error_;

@@ -1,0 +1,56 @@
+#include "failure_report.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "costcore/answer_line.hpp"
+
+// The linker's symbol for the first byte of the executable's image.
+#ifdef _WIN32
+extern "C" const char __ImageBase;
+#define COSTTOOLS_IMAGE_BASE __ImageBase
+#else
+extern "C" const char __executable_start;
+#define COSTTOOLS_IMAGE_BASE __executable_start
+#endif
+
+namespace linecost {
+
+namespace {
+
+void append_hex(std::string& text, std::uint32_t value) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    for (int shift = 28; shift >= 0; shift -= 4) {
+        text += digits[(value >> shift) & 0xF];
+    }
+}
+
+void append_call_line(std::string& text, const void* address) {
+    text += "  $";
+    append_hex(text, image_offset(address));
+    text += costcore::line_end;
+}
+
+}  // namespace
+
+std::uint32_t image_offset(const void* address) noexcept {
+    const auto base = reinterpret_cast<std::uintptr_t>(&COSTTOOLS_IMAGE_BASE);
+    return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) - base);
+}
+
+std::string format_report(const Failure& failure) {
+    std::string text = "Runtime error ";
+    text += std::to_string(failure.code);
+    text += " at $";
+    append_hex(text, image_offset(failure.location));
+    text += costcore::line_end;
+    append_call_line(text, failure.location);
+    const std::size_t depth = std::min(failure.trail.depth, CallTrail::capacity);
+    for (std::size_t i = depth; i-- != 0;) {
+        append_call_line(text, failure.trail.calls[i]);
+    }
+    text += costcore::line_end;
+    return text;
+}
+
+}  // namespace linecost

@@ -1,0 +1,50 @@
+// Where a run stopped, and the report of it on standard error.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace linecost {
+
+// The return addresses of the traced calls now running, outermost first.
+struct CallTrail {
+    static constexpr std::size_t capacity = 8;
+    std::array<const void*, capacity> calls{};
+    std::size_t depth = 0;
+};
+
+// Puts one call on the trail for as long as the traced function runs. A traced function is
+// never inlined and passes its own return address, so each entry names the call site.
+class TrailEntry {
+public:
+    TrailEntry(CallTrail& trail, const void* return_address) noexcept : trail_(trail) {
+        if (trail_.depth < CallTrail::capacity) {
+            trail_.calls[trail_.depth] = return_address;
+        }
+        ++trail_.depth;
+    }
+    ~TrailEntry() { --trail_.depth; }
+    TrailEntry(const TrailEntry&) = delete;
+    TrailEntry& operator=(const TrailEntry&) = delete;
+
+private:
+    CallTrail& trail_;
+};
+
+struct Failure {
+    int code = 0;
+    const void* location = nullptr;  // just after the failed check, in the code that made it
+    CallTrail trail;                 // the calls that led there
+};
+
+// An address as an offset into the executable's image: the same in every run of one build
+// whatever address-space randomisation does, and what addr2line takes.
+std::uint32_t image_offset(const void* address) noexcept;
+
+// "Runtime error CODE at $LOCATION", then "  $LOCATION" and one "  $CALL" line per call that
+// led there, innermost first, then an empty line; every line ends with the platform's line end.
+std::string format_report(const Failure& failure);
+
+}  // namespace linecost

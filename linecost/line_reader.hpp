@@ -1,0 +1,67 @@
+// Reads the instance line by line: three numbers, the rest of their line, one whole line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "costcore/byte_io.hpp"
+#include "costcore/recurrence.hpp"
+#include "exit_codes.hpp"
+
+namespace linecost {
+
+// The byte that marks the end of the input wherever it stands; it is never consumed.
+inline constexpr unsigned char end_mark = 0x1A;
+
+// First LF, CR or end mark in [begin, end), or end.
+const unsigned char* find_line_stop(const unsigned char* begin, const unsigned char* end) noexcept;
+
+// What a line read found: its full length, and its first bytes copied into the caller's storage.
+struct LineRead {
+    std::uint64_t length = 0;
+    std::size_t kept = 0;
+};
+
+// Every operation returns an I/O code: 0 when it succeeded, else the code the run stops with.
+class LineReader {
+public:
+    explicit LineReader(costcore::Input& input);
+
+    // Skips bytes 0x00 to 0x20 but the end mark, then reads the run of bytes up to the next such
+    // byte (at most 255 of them; the rest is left for the next read) as one number. After skipped
+    // bytes the true end of the input reads as 0.
+    int read_number(costcore::Cost& value);
+
+    // Consumes everything up to and including the next line end; stops before an end mark.
+    int discard_rest_of_line();
+
+    // Reads the bytes up to the next line end (or end mark, or the end) without consuming the line
+    // end, keeping the first `keep.size()` of them.
+    int read_line(std::span<unsigned char> keep, LineRead& line);
+
+    // Consumes LF, CR LF or a lone CR, when one stands next.
+    int consume_line_end();
+
+private:
+    static constexpr int at_end = -1;
+    static constexpr int read_failed = -2;
+
+    // The next byte without consuming it, or at_end, or read_failed.
+    int peek();
+    // Consumes the byte that peek() just returned.
+    void advance() noexcept { ++position_; }
+    // Scans to the next LF, CR or end mark, handing every stretch of bytes before it to `take`.
+    template <typename Take>
+    int scan_line(Take&& take);
+
+    costcore::Input& input_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t position_ = 0;
+    std::size_t end_ = 0;
+    bool exhausted_ = false;
+    int read_error_ = 0;
+};
+
+}  // namespace linecost

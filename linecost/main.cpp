@@ -1,0 +1,10 @@
+#include "costcore/byte_io.hpp"
+#include "linecost/run.hpp"
+
+int main() {
+    costcore::prepare_standard_handles();
+    costcore::FdInput input(0);
+    costcore::FdOutput output(1);
+    costcore::FdOutput errors(2);
+    return linecost::run(input, output, errors);
+}

@@ -1,0 +1,107 @@
+#include "run.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+#include "costcore/answer_line.hpp"
+#include "costcore/recurrence.hpp"
+#include "failure_report.hpp"
+#include "line_reader.hpp"
+
+namespace linecost {
+
+namespace {
+
+using costcore::Cost;
+
+// Rows and symbols live in fixed blocks for the whole run; nothing is allocated for them.
+costcore::CostRow table[max_symbols + 1];
+unsigned char symbols[max_symbols];
+
+struct Session {
+    LineReader reader;
+    costcore::Output& output;
+    CallTrail trail{};
+    Failure failure{};
+};
+
+struct Instance {
+    Cost symbol_count = 0;
+    Cost cross_cost = 0;
+    Cost switch_cost = 0;
+    LineRead line{};
+};
+
+// The check that follows every operation: false while all is well. On the first failure it
+// records the code, where the check stands (the address it returns to) and the calls that led
+// there. Never inlined, so that its return address is the check's own.
+[[gnu::noinline]] bool failed(Session& session, int code) {
+    if (code == success) {
+        return false;
+    }
+    session.failure = Failure{code, __builtin_return_address(0), session.trail};
+    return true;
+}
+
+int write_code(int error) { return error == 0 ? success : write_error; }
+
+[[gnu::noinline]] bool read_numbers(Session& session, Instance& instance) {
+    const TrailEntry entry(session.trail, __builtin_return_address(0));
+    LineReader& reader = session.reader;
+    return !failed(session, reader.read_number(instance.symbol_count)) &&
+           !failed(session, reader.read_number(instance.cross_cost)) &&
+           !failed(session, reader.read_number(instance.switch_cost)) &&
+           !failed(session, reader.discard_rest_of_line());
+}
+
+// Only the bytes the table can use are kept; the rest of the line is still read and counted.
+[[gnu::noinline]] bool read_symbols(Session& session, Instance& instance) {
+    const TrailEntry entry(session.trail, __builtin_return_address(0));
+    const auto keep = static_cast<std::size_t>(std::clamp<Cost>(instance.symbol_count, 0, max_symbols));
+    return !failed(session, session.reader.read_line(std::span(symbols, keep), instance.line)) &&
+           !failed(session, session.reader.consume_line_end());
+}
+
+// symbol_count must name a row of the table, and the line must hold that many symbols.
+[[gnu::noinline]] bool fits_table(Session& session, const Instance& instance) {
+    const TrailEntry entry(session.trail, __builtin_return_address(0));
+    const bool fits = instance.symbol_count >= 0 &&
+                      instance.symbol_count <= static_cast<Cost>(max_symbols) &&
+                      instance.line.length >= static_cast<std::uint64_t>(instance.symbol_count);
+    return !failed(session, fits ? success : range_error);
+}
+
+[[gnu::noinline]] bool write_answer(Session& session, Cost answer) {
+    const TrailEntry entry(session.trail, __builtin_return_address(0));
+    const costcore::AnswerLine line = costcore::format_answer_line(answer);
+    return !failed(session, write_code(costcore::write_all(session.output, line.number()))) &&
+           !failed(session, write_code(costcore::write_all(session.output, costcore::line_end)));
+}
+
+int stop(const Session& session, costcore::Output& errors) {
+    costcore::write_all(errors, format_report(session.failure));
+    return session.failure.code;
+}
+
+}  // namespace
+
+[[gnu::noinline]] int run(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
+    Session session{LineReader(input), output};
+    const TrailEntry entry(session.trail, __builtin_return_address(0));
+    Instance instance;
+
+    if (!read_numbers(session, instance) || !read_symbols(session, instance) ||
+        !fits_table(session, instance)) {
+        return stop(session, errors);
+    }
+    const auto count = static_cast<std::size_t>(instance.symbol_count);
+    table[0] = costcore::initial_row(instance.switch_cost);
+    costcore::advance_rows(table, symbols, count, instance.cross_cost, instance.switch_cost);
+    if (!write_answer(session, costcore::final_cost(table[count]))) {
+        return stop(session, errors);
+    }
+    return success;
+}
+
+}  // namespace linecost

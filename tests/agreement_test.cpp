@@ -1,0 +1,70 @@
+// Both programs answer every instance both can read with the same line.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "costcore/memory_io.hpp"
+#include "linecost/run.hpp"
+#include "streamcost/run.hpp"
+
+namespace {
+
+struct Answer {
+    int status;
+    std::string out;
+};
+
+Answer streamcost_answer(const std::string& input) {
+    costcore::MemoryInput source(input);
+    costcore::MemoryOutput output;
+    costcore::MemoryOutput errors;
+    const auto status = streamcost::run(source, output, errors);
+    return {static_cast<int>(status), output.text};
+}
+
+Answer linecost_answer(const std::string& input) {
+    costcore::MemoryInput source(input);
+    costcore::MemoryOutput output;
+    costcore::MemoryOutput errors;
+    const int status = linecost::run(source, output, errors);
+    return {status, output.text};
+}
+
+// Any byte but the six white-space bytes and the end mark 0x1A.
+char random_symbol(std::mt19937_64& random) {
+    for (;;) {
+        const auto byte = static_cast<unsigned char>(random());
+        const bool white = byte == ' ' || (byte >= '\t' && byte <= '\r');
+        if (!white && byte != 0x1A) {
+            return static_cast<char>(random() % 2 == 0 ? "01"[random() % 2] : byte);
+        }
+    }
+}
+
+long long random_cost(std::mt19937_64& random) {
+    switch (random() % 3) {
+    case 0: return static_cast<long long>(random() % 21) - 5;
+    case 1: return static_cast<long long>(random() % 2001) - 1000;
+    default: return static_cast<long long>(random());
+    }
+}
+
+TEST(Agreement, RandomInstances) {
+    std::mt19937_64 random(1222);
+    for (int trial = 0; trial < 400; ++trial) {
+        const std::size_t count = trial < 5 ? 100'000 - random() % 3 : random() % 300;
+        std::string symbols;
+        const std::size_t length = count + random() % 4;
+        for (std::size_t i = 0; i < length; ++i) symbols += random_symbol(random);
+        const std::string input = std::to_string(count) + " " + std::to_string(random_cost(random)) + " " +
+                                  std::to_string(random_cost(random)) + "\n" + symbols + "\n";
+        const Answer stream = streamcost_answer(input);
+        const Answer line = linecost_answer(input);
+        ASSERT_EQ(stream.status, 0) << "trial " << trial;
+        ASSERT_EQ(line.status, 0) << "trial " << trial;
+        ASSERT_EQ(stream.out, line.out) << "trial " << trial << " input head \"" << input.substr(0, 80) << "\"";
+    }
+}
+
+}  // namespace

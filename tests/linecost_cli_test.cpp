@@ -1,0 +1,103 @@
+// The built linecost program, run as a process: standard streams, devices and pipes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "process.hpp"
+#include "report_shape.hpp"
+
+namespace {
+
+using testing_support::expected_line_end;
+using testing_support::line;
+using testing_support::ProcessOptions;
+using testing_support::run_process;
+
+const std::string program = testing_support::program_path("LINECOST_PATH", LINECOST_PATH);
+
+// Linux devices and pipe tricks that a runner such as wine does not pass on as they are.
+#define SKIP_THROUGH_RUNNER()                                                   \
+    if (testing_support::through_runner()) GTEST_SKIP() << "needs native Linux devices"
+
+bool is_report(const std::string& err, int code) {
+    return testing_support::is_runtime_error_report(err, code, expected_line_end());
+}
+
+struct CliCase {
+    std::string_view name;
+    std::string input;
+    std::string_view answer;  // when the status is 0
+    int status;
+};
+
+TEST(LinecostCli, Cases) {
+    const CliCase cases[] = {
+        {"two lines", "4 10 3\n0000\n", "4", 0},
+        {"text after the numbers", "2 10 3 and more\n0011\n", "2", 0},
+        {"binary prefix", "%100 10 3\n0000\n", "4", 0},
+        {"blank is a symbol", "4 10 3\n00 00\n", "10", 0},
+        {"CR LF line ends", "4 10 3\r\n0000\r\n", "4", 0},
+        {"lone CR", "2 10 3\n00\r11\n", "2", 0},
+        {"end mark after the symbols", "3 10 3\n000\x1a" "1", "3", 0},
+        {"skipped then the end", "0 5 ", "0", 0},
+        {"stray byte", "2 10 3x\n", "", 106},
+        {"end right after a number", "0 5", "", 106},
+        {"end mark after a blank", "0 5 \x1a", "", 106},
+        {"empty input", "", "", 106},
+        {"beyond the table", "100001 1 1\n0\n", "", 201},
+        {"negative count", "-1 1 1\n\n", "", 201},
+        {"short line", "5 1 1\n0000\n", "", 201},
+    };
+    for (const CliCase& c : cases) {
+        const auto result = run_process(program, c.input);
+        EXPECT_EQ(result.signal, 0) << c.name;
+        EXPECT_EQ(result.status, c.status) << c.name;
+        if (c.status == 0) {
+            EXPECT_EQ(result.out, line(c.answer)) << c.name;
+            EXPECT_EQ(result.err, "") << c.name;
+        } else {
+            EXPECT_EQ(result.out, "") << c.name;
+            EXPECT_TRUE(is_report(result.err, c.status)) << c.name << ": \"" << result.err << "\"";
+        }
+    }
+}
+
+struct DeviceCase {
+    std::string_view name;
+    ProcessOptions options;
+    int status;
+};
+
+TEST(LinecostCli, FailedStreams) {
+    SKIP_THROUGH_RUNNER();
+    ProcessOptions full;
+    full.stdout_path = "/dev/full";
+    ProcessOptions closed;
+    closed.close_stdout = true;
+    ProcessOptions directory;
+    directory.stdin_path = "/";
+    const DeviceCase cases[] = {
+        {"full device", full, 101},
+        {"closed pipe", closed, 101},
+        {"directory as input", directory, 106},
+    };
+    for (const DeviceCase& c : cases) {
+        const auto result = run_process(program, "4 10 3\n0000\n", c.options);
+        EXPECT_EQ(result.signal, 0) << c.name;
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_TRUE(is_report(result.err, c.status)) << c.name << ": \"" << result.err << "\"";
+    }
+}
+
+TEST(LinecostCli, LongSymbolLine) {
+    // Forty megabytes on the line: the program keeps what the table can use and reads the rest.
+    std::string symbols(40'000'000, '1');
+    symbols[0] = '0';
+    const auto result = run_process(program, "100000 10 3\n" + symbols + "\n");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, line("100003"));
+}
+
+}  // namespace

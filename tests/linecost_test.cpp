@@ -1,0 +1,251 @@
+#include "linecost/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "costcore/answer_line.hpp"
+#include "costcore/memory_io.hpp"
+#include "linecost/number_syntax.hpp"
+#include "report_shape.hpp"
+
+namespace {
+
+using costcore::Cost;
+using costcore::MemoryInput;
+using costcore::MemoryOutput;
+using costcore::never;
+using namespace std::string_literals;
+
+constexpr Cost min_cost = std::numeric_limits<Cost>::min();
+constexpr Cost max_cost = std::numeric_limits<Cost>::max();
+
+std::string line(std::string_view text) { return std::string(text) + std::string(costcore::line_end); }
+
+// --- The number syntax --------------------------------------------------------------------
+
+struct NumberCase {
+    std::string_view run;
+    std::optional<Cost> value;
+};
+
+TEST(NumberSyntax, Forms) {
+    const NumberCase cases[] = {
+        // Decimal, signs and leading zeros.
+        {"0", 0}, {"123", 123}, {"+5", 5}, {"-5", -5}, {"-0", 0}, {"007", 7},
+        {"00000000000000000000000000000000000009", 9},
+        {"9223372036854775807", max_cost}, {"-9223372036854775808", min_cost},
+        // Every base prefix, both cases of hex digits.
+        {"$ff", 255}, {"$FF", 255}, {"xff", 255}, {"Xff", 255}, {"0xff", 255}, {"0XFF", 255},
+        {"$aBcD", 0xabcd}, {"%101", 5}, {"&17", 15}, {"0x0", 0}, {"%0", 0}, {"&0", 0},
+        {"+$1", 1}, {"-$1", -1}, {"-%11", -3}, {"-&10", -8},
+        // With a prefix the digits may reach 2^64 - 1 and stand for their two's-complement value.
+        {"$7FFFFFFFFFFFFFFF", max_cost}, {"$8000000000000000", min_cost},
+        {"$FFFFFFFFFFFFFFFF", -1}, {"-$FFFFFFFFFFFFFFFF", 1}, {"-$8000000000000000", min_cost},
+        {"0x000000000000000000000001", 1},
+        {"%1111111111111111111111111111111111111111111111111111111111111111", -1},
+        {"&1777777777777777777777", -1},
+        // Not one integer.
+        {"", std::nullopt}, {"+", std::nullopt}, {"-", std::nullopt}, {"+-1", std::nullopt},
+        {"--1", std::nullopt}, {"++1", std::nullopt}, {"$", std::nullopt}, {"x", std::nullopt},
+        {"X", std::nullopt}, {"0x", std::nullopt}, {"%", std::nullopt}, {"&", std::nullopt},
+        {"-$", std::nullopt}, {"3x", std::nullopt}, {"12a", std::nullopt}, {"1.5", std::nullopt},
+        {"1e5", std::nullopt}, {"0b1", std::nullopt}, {"$-1", std::nullopt}, {"0x-1", std::nullopt},
+        {"0x$1", std::nullopt}, {"$$1", std::nullopt}, {"\x7f" "1", std::nullopt},
+        // Each base's first bad digit.
+        {"%2", std::nullopt}, {"&8", std::nullopt}, {"$g", std::nullopt}, {"$G", std::nullopt},
+        {"1a", std::nullopt}, {"%12", std::nullopt}, {"&78", std::nullopt},
+        // Out of range.
+        {"9223372036854775808", std::nullopt}, {"-9223372036854775809", std::nullopt},
+        {"18446744073709551616", std::nullopt}, {"$10000000000000000", std::nullopt},
+        {"%10000000000000000000000000000000000000000000000000000000000000000", std::nullopt},
+        {"&2000000000000000000000", std::nullopt},
+    };
+    for (const NumberCase& c : cases) {
+        EXPECT_EQ(linecost::parse_number(c.run), c.value) << "run=\"" << c.run << "\"";
+    }
+}
+
+// --- Whole runs over memory ---------------------------------------------------------------
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput()) {
+    MemoryOutput errors;
+    const int code = linecost::run(input, output, errors);
+    return {code, output.text, errors.text};
+}
+
+void expect_report(const std::string& err, int code, const std::string& label) {
+    EXPECT_TRUE(testing_support::is_runtime_error_report(err, code, costcore::line_end))
+        << label << ": report \"" << err << "\"";
+}
+
+struct RunCase {
+    std::string input;
+    std::string_view answer;  // empty when the run stops
+    int code;
+};
+
+TEST(LinecostRun, Instances) {
+    const std::string zeros_254(254, '0');
+    const RunCase cases[] = {
+        {"4 10 3\n0000\n", "4", 0},
+        {"3 2 5\n010\n", "4", 0},
+        // The rest of the first line is discarded; only the first symbol_count symbols count.
+        {"2 10 3 more text\n0011\n", "2", 0},
+        {"2 10 3 9 9 9\n0011\n", "2", 0},
+        // Every byte of the symbol line is a symbol, blanks and NULs too.
+        {"4 10 3\n00 00\n", "10", 0},
+        {"4 100 2\n\x00 \t\x80\n"s, "6", 0},
+        {"4 10 3\n00000000\n", "4", 0},
+        // Numbers may stand on later lines; every byte up to 0x20 but 0x1A is skipped.
+        {"4\n10\n3\n0000\n", "4", 0},
+        {"\x00" "4\x01\x02 10\x1f 3\n0000\n"s, "4", 0},
+        {"%100 10 3\n0000\n", "4", 0},
+        {"$4 xA 0X3\n0000\n", "4", 0},
+        // Line ends: LF, CR LF, a lone CR; none at all at the end.
+        {"4 10 3\r\n0000\r\n", "4", 0},
+        {"4 10 3\r0000\r", "4", 0},
+        {"2 10 3\n00\r11\n", "2", 0},
+        {"4 10 3\n0000", "4", 0},
+        {"0 5 7\n\n", "0", 0},
+        {"0 5 7", "0", 0},
+        // After skipped bytes the true end of the input reads as 0.
+        {"0 5 ", "0", 0},
+        {"0 5 -7 ", "-7", 0},
+        // The end mark: never consumed, nothing after it is read.
+        {"3 10 3\n000\x1a" "1", "3", 0},
+        {"0 5 7\x1a", "0", 0},
+        {"0 5 7 junk\x1a\nmore", "0", 0},
+        {"1 5 2\n\x1a" "0\n", "", 201},
+        {"0 5 \x1a", "", 106},
+        {"0 5\x1a", "", 106},
+        {"\x1a", "", 106},
+        // A number's run is cut after 255 bytes and the rest read as the next item.
+        {zeros_254 + "4 10 3\n1111\n", "7", 0},
+        {zeros_254 + "41 3\n1111\n", "4", 0},
+        {"0 0 " + zeros_254 + "0-5\n\n", "0", 0},
+        // Values at the edges, and wrapping sums.
+        {"0 0 -9223372036854775808\n\n", "-9223372036854775808", 0},
+        {"0 0 $FFFFFFFFFFFFFFFF\n\n", "-1", 0},
+        {"0 0 -$8000000000000000\n\n", "-9223372036854775808", 0},
+        {"1 4611686018427387904 4611686018427387904\n0\n", "-9223372036854775808", 0},
+        // Malformed numbers and a missing one.
+        {"", "", 106},
+        {"\n\n", "", 106},
+        {"2 10 3x\n0000\n", "", 106},
+        {"0 5", "", 106},
+        {"\x7f" "4 10 3\n0000\n", "", 106},
+        {"+ 1 1\n\n", "", 106},
+        {"9223372036854775808 1 1\n\n", "", 106},
+        {"0 0 $10000000000000000\n\n", "", 106},
+        // symbol_count outside the table, or more than the line holds.
+        {"5 10 3\n0000\n", "", 201},
+        {"4 10 3\r\r0000\n", "", 201},
+        {"-1 1 1\n\n", "", 201},
+        {"100001 1 1\n0\n", "", 201},
+        {"$7FFFFFFFFFFFFFFF 1 1\n0\n", "", 201},
+    };
+    for (const RunCase& c : cases) {
+        for (const std::size_t max_read : {never, std::size_t{1}}) {
+            const std::string label = "input=\"" + c.input + "\" max_read=" + std::to_string(max_read);
+            MemoryInput input(c.input, max_read);
+            const Outcome outcome = run_on(input);
+            EXPECT_EQ(outcome.code, c.code) << label;
+            if (c.code == 0) {
+                EXPECT_EQ(outcome.out, line(c.answer)) << label;
+                EXPECT_EQ(outcome.err, "") << label;
+            } else {
+                EXPECT_EQ(outcome.out, "") << label;
+                expect_report(outcome.err, c.code, label);
+            }
+        }
+    }
+}
+
+TEST(LinecostRun, FullTable) {
+    const std::string symbols(100'000, '1');
+    MemoryInput input("100000 10 3\n" + symbols + "\n");
+    EXPECT_EQ(run_on(input).out, line("100003"));
+}
+
+TEST(LinecostRun, NothingIsReadPastTheEndMark) {
+    const std::string input = "3 10 3\n000\x1a" "111";
+    MemoryInput source(input, 1);
+    EXPECT_EQ(run_on(source).out, line("3"));
+    EXPECT_EQ(source.consumed(), input.find('\x1a') + 1) << "the mark itself is seen, nothing after it";
+}
+
+struct ReadFailureCase {
+    std::size_t fail_at;
+    int error;
+    int code;
+};
+
+TEST(LinecostRun, FailedReadAtEachOperation) {
+    // "4 10 3\n0000\n": where the read fails decides the code.
+    const std::string input = "4 10 3\n0000\n";
+    const ReadFailureCase cases[] = {
+        {0, EIO, 106},   // where the first number should begin, nothing skipped
+        {0, EISDIR, 106},
+        {1, EIO, EIO},   // inside the first number
+        {2, EIO, EIO},   // after the blank before the second number
+        {3, EIO, EIO},
+        {5, EIO, EIO},
+        {6, EIO, EIO},   // inside the third number
+        {7, EIO, EIO},   // at the start of the symbol line
+        {9, EIO, EIO},   // inside the symbol line
+        {11, EIO, EIO},  // at the symbol line's end
+        {11, 106, 100},  // error numbers that would read as another code
+        {11, 101, 100},
+        {11, 201, 100},
+        {11, 300, 100},
+    };
+    for (const ReadFailureCase& c : cases) {
+        const std::string label = "fail_at=" + std::to_string(c.fail_at) + " error=" + std::to_string(c.error);
+        MemoryInput source(input, 1, c.fail_at, c.error);
+        const Outcome outcome = run_on(source);
+        EXPECT_EQ(outcome.code, c.code) << label;
+        EXPECT_EQ(outcome.out, "") << label;
+        expect_report(outcome.err, c.code, label);
+    }
+    // A read failing while the line end is consumed: after the CR of a CR LF.
+    MemoryInput after_cr("4 10 3\n0000\r\n", 1, 12, EIO);
+    EXPECT_EQ(run_on(after_cr).code, EIO);
+    MemoryInput after_all(input, 1, input.size(), EIO);
+    EXPECT_EQ(run_on(after_all).out, line("4"));
+}
+
+TEST(LinecostRun, FailedWrites) {
+    for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+        MemoryInput input("0 0 -5\n\n");
+        const Outcome outcome = run_on(input, MemoryOutput(capacity));
+        EXPECT_EQ(outcome.code, 101) << "capacity=" << capacity;
+        expect_report(outcome.err, 101, "capacity=" + std::to_string(capacity));
+    }
+    // Short writes are carried on.
+    MemoryInput input("0 0 -5\n\n");
+    EXPECT_EQ(run_on(input, MemoryOutput(never, 1)).out, line("-5"));
+}
+
+TEST(LinecostRun, ReportNamesTheFailedCheck) {
+    const auto report_for = [](std::string_view text) {
+        MemoryInput input{std::string(text)};
+        return run_on(input).err;
+    };
+    // The same failure gives the same report in every run; another check gives another location.
+    EXPECT_EQ(report_for("1 x 1\n"), report_for("1 y 1\n"));
+    EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("5 1 1\n0\n").substr(0, 30));
+    EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("1 1 x\n").substr(0, 30));
+}
+
+}  // namespace
