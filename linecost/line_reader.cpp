@@ -13,7 +13,6 @@ namespace linecost {
 
 namespace {
 
-constexpr std::size_t buffer_size = std::size_t{256} << 10;
 constexpr std::size_t max_number_run = 255;
 
 constexpr bool is_line_stop(unsigned char byte) noexcept {
@@ -25,17 +24,37 @@ constexpr bool is_separator(int byte) noexcept { return byte >= 0 && byte <= 0x2
 
 }  // namespace
 
-const unsigned char* find_line_stop(const unsigned char* begin, const unsigned char* end) noexcept {
 #if defined(__SSE2__)
-    // A symbol line can run to gigabytes: look at sixteen bytes a step.
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i mark = _mm_set1_epi8(static_cast<char>(end_mark));
+
+namespace {
+
+// Marks the LF, CR and end-mark bytes among sixteen. Clearing bit 4 folds 0x1A onto 0x0A, and no
+// other byte lands on 0x0A that way, so two comparisons find all three.
+__m128i line_stops(const unsigned char* at) noexcept {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i folded = _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(~0x10)));
+    return _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('\n')),
+                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+}
+
+}  // namespace
+
+#endif
+
+const unsigned char* find_line_stop(const unsigned char* begin, const unsigned char* end) noexcept {
+    static_assert((end_mark & ~0x10) == '\n');
+#if defined(__SSE2__)
+    // A symbol line can run to gigabytes: look at 64 bytes a step while none of them stops it.
+    while (end - begin >= 64) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(line_stops(begin), line_stops(begin + 16)),
+                                         _mm_or_si128(line_stops(begin + 32), line_stops(begin + 48)));
+        if (_mm_movemask_epi8(any) != 0) {
+            break;
+        }
+        begin += 64;
+    }
     while (end - begin >= 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(begin));
-        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, lf), _mm_cmpeq_epi8(bytes, cr)),
-                                           _mm_cmpeq_epi8(bytes, mark));
-        const int mask = _mm_movemask_epi8(stops);
+        const int mask = _mm_movemask_epi8(line_stops(begin));
         if (mask != 0) {
             return begin + __builtin_ctz(static_cast<unsigned>(mask));
         }
@@ -45,15 +64,15 @@ const unsigned char* find_line_stop(const unsigned char* begin, const unsigned c
     return std::find_if(begin, end, is_line_stop);
 }
 
-LineReader::LineReader(costcore::Input& input)
-    : input_(input), buffer_(std::make_unique_for_overwrite<unsigned char[]>(buffer_size)) {}
+LineReader::LineReader(costcore::Input& input, std::span<unsigned char> buffer)
+    : input_(input), buffer_(buffer) {}
 
 int LineReader::peek() {
     if (position_ < end_) {
         return buffer_[position_];
     }
     if (!exhausted_) {
-        const costcore::ReadResult result = input_.read(reinterpret_cast<char*>(buffer_.get()), buffer_size);
+        const costcore::ReadResult result = input_.read(reinterpret_cast<char*>(buffer_.data()), buffer_.size());
         position_ = 0;
         end_ = result.count;
         if (result.count != 0) {
@@ -118,8 +137,8 @@ int LineReader::scan_line(Take&& take) {
         if (byte == at_end) {
             return success;
         }
-        const unsigned char* begin = buffer_.get() + position_;
-        const unsigned char* stop = find_line_stop(begin, buffer_.get() + end_);
+        const unsigned char* begin = buffer_.data() + position_;
+        const unsigned char* stop = find_line_stop(begin, buffer_.data() + end_);
         take(begin, stop);
         position_ += static_cast<std::size_t>(stop - begin);
         if (position_ < end_) {

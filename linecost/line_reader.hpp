@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "costcore/byte_io.hpp"
@@ -27,7 +26,9 @@ struct LineRead {
 // Every operation returns an I/O code: 0 when it succeeded, else the code the run stops with.
 class LineReader {
 public:
-    explicit LineReader(costcore::Input& input);
+    // Reads through `buffer`, which the caller owns; the larger it is, the fewer reads a long
+    // line takes.
+    LineReader(costcore::Input& input, std::span<unsigned char> buffer);
 
     // Skips bytes 0x00 to 0x20 but the end mark, then reads the run of bytes up to the next such
     // byte (at most 255 of them; the rest is left for the next read) as one number. After skipped
@@ -57,7 +58,7 @@ private:
     int scan_line(Take&& take);
 
     costcore::Input& input_;
-    std::unique_ptr<unsigned char[]> buffer_;
+    std::span<unsigned char> buffer_;
     std::size_t position_ = 0;
     std::size_t end_ = 0;
     bool exhausted_ = false;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "costcore/answer_line.hpp"
+#include "costcore/huge_pages.hpp"
 #include "costcore/recurrence.hpp"
 #include "failure_report.hpp"
 #include "line_reader.hpp"
@@ -15,9 +16,21 @@ namespace {
 
 using costcore::Cost;
 
-// Rows and symbols live in fixed blocks for the whole run; nothing is allocated for them.
-costcore::CostRow table[max_symbols + 1];
-unsigned char symbols[max_symbols];
+constexpr std::size_t input_buffer_size = std::size_t{256} << 10;
+
+// Everything a run works in, in one fixed block for the whole run: nothing is allocated for it.
+// Aligned to and fitting in one huge page, so that first touching it costs one page fault
+// rather than hundreds, which for a full table is most of a run's time.
+struct alignas(costcore::huge_page_size) Workspace {
+    costcore::CostRow table[max_symbols + 1];
+    unsigned char symbols[max_symbols];
+    unsigned char input_buffer[input_buffer_size];
+};
+static_assert(sizeof(Workspace) == costcore::huge_page_size);
+
+Workspace workspace;
+costcore::CostRow* const table = workspace.table;
+unsigned char* const symbols = workspace.symbols;
 
 struct Session {
     LineReader reader;
@@ -87,7 +100,8 @@ int stop(const Session& session, costcore::Output& errors) {
 }  // namespace
 
 [[gnu::noinline]] int run(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    Session session{LineReader(input), output};
+    costcore::advise_huge_pages(&workspace, sizeof workspace);
+    Session session{LineReader(input, workspace.input_buffer), output};
     const TrailEntry entry(session.trail, __builtin_return_address(0));
     Instance instance;
 

@@ -1,0 +1,16 @@
+// Large tables are first touched row by row, and on small pages the page faults cost more than
+// the recurrence itself. Both programs ask for huge pages where the kernel offers them.
+#pragma once
+
+#include <cstddef>
+
+namespace costcore {
+
+inline constexpr std::size_t huge_page_size = std::size_t{2} << 20;
+
+// Asks the kernel to back [begin, begin + size) with huge pages; `begin` should be aligned to
+// huge_page_size. A refusal (no transparent huge pages, another platform) changes nothing but
+// speed, so it is not reported.
+void advise_huge_pages(void* begin, std::size_t size) noexcept;
+
+}  // namespace costcore
