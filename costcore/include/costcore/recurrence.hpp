@@ -101,12 +101,15 @@ inline void advance_rows(CostRow* rows, const unsigned char* symbols, std::size_
     if (sums_stay_in_range(rows[0], count, cross_cost, switch_cost)) {
         // No wrap: min(p + cross_cost, p + there_and_back) is p + min(cross_cost, there_and_back).
         const Cost mismatch = std::min(cross_cost, there_and_back);
+        // The stay terms come from tables indexed by kind, not from `kind ? a : b`: GCC turns that
+        // choice into a branch on the symbol, which random symbols mispredict half the time
+        // (more than twice the time per symbol of this loop).
+        const Cost stay0_by_kind[2] = {1, mismatch};
+        const Cost stay1_by_kind[2] = {mismatch, 1};
         for (std::size_t i = 0; i < count; ++i) {
-            const bool kind1 = symbols[i] != '0';
-            const Cost stay0 = kind1 ? mismatch : 1;
-            const Cost stay1 = kind1 ? 1 : mismatch;
-            const Cost next0 = std::min(p0 + stay0, p1 + change_then_match);
-            const Cost next1 = std::min(p1 + stay1, p0 + change_then_match);
+            const auto kind = static_cast<std::size_t>(symbols[i] != '0');
+            const Cost next0 = std::min(p0 + stay0_by_kind[kind], p1 + change_then_match);
+            const Cost next1 = std::min(p1 + stay1_by_kind[kind], p0 + change_then_match);
             p0 = next0;
             p1 = next1;
             rows[i + 1] = CostRow{{p0, p1}};
