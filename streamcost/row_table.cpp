@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "costcore/huge_pages.hpp"
+
 #ifndef _WIN32
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 namespace streamcost {
 
 namespace {
+
+using costcore::huge_page_size;
 
 constexpr std::size_t row_size = sizeof(costcore::CostRow);
 
@@ -46,10 +50,6 @@ void RowTable::release() noexcept { std::free(block_); }
 
 namespace {
 
-// Huge pages cut the cost of first touching the table by a factor of about four: page faults,
-// not the recurrence, dominate a large run.
-constexpr std::size_t huge_page_size = std::size_t{2} << 20;
-
 std::uint64_t physical_memory_bytes() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long page_size = ::sysconf(_SC_PAGESIZE);
@@ -78,9 +78,8 @@ std::optional<RowTable> RowTable::create(std::uint64_t row_count) {
     const auto address = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t aligned = (address + huge_page_size - 1) & ~(huge_page_size - 1);
     const std::size_t rounded = (*bytes + huge_page_size - 1) & ~(huge_page_size - 1);
-    // Refused on kernels without transparent huge pages; the table then uses ordinary pages.
-    const std::size_t advised = std::min(rounded, block_size - (aligned - address));
-    ::madvise(reinterpret_cast<void*>(aligned), advised, MADV_HUGEPAGE);
+    costcore::advise_huge_pages(reinterpret_cast<void*>(aligned),
+                                std::min(rounded, block_size - (aligned - address)));
     return RowTable(reinterpret_cast<costcore::CostRow*>(aligned), block, block_size);
 }
 

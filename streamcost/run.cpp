@@ -1,9 +1,12 @@
 #include "run.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "costcore/answer_line.hpp"
 #include "costcore/recurrence.hpp"
