@@ -34,8 +34,10 @@ const unsigned char* find_white_space(const unsigned char* begin, const unsigned
     return std::find_if(begin, end, is_white_space);
 }
 
+// The buffer is not zeroed: only bytes that a read has filled are ever looked at, and zeroing it
+// would touch all its pages, which costs more than reading a small instance.
 TokenReader::TokenReader(costcore::Input& input)
-    : input_(input), buffer_(std::make_unique<unsigned char[]>(buffer_size)) {}
+    : input_(input), buffer_(std::make_unique_for_overwrite<unsigned char[]>(buffer_size)) {}
 
 bool TokenReader::fill() {
     if (position_ < end_) {
