@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Times streamcost against the floor and the naive comparison version on random instances read
+# from files, and prints side by side the median wall-clock times, their ratios and the peak memory.
+# It stops with an error when two programs that compute the answer disagree, or when the floor
+# does not print the number of '1' symbols that the generator counted.
+#
+#     bench/run.sh [--runs N] [--sizes "COUNT..."] [--costs "CROSS SWITCH"] [--no-build] [PROGRAM...]
+#
+#   --runs N       timed runs per program and instance, after one untimed warm-up (default 5)
+#   --sizes LIST   symbol counts of the instances (default "1000000 10000000 100000000")
+#   --costs C S    cross_cost and switch_cost of every instance (default "3 2"; costs near 2^62,
+#                  such as "4611686018427387907 4611686018427387899", take the wrapping loop)
+#   --no-build     use the binaries in build/bench as they are
+#   PROGRAM...     any of: streamcost floor naive (default: all three, in that order)
+#
+# The instances go to bench/data/ (not versioned) and are made once; the same seed gives the same
+# files on every machine. Peak memory is the child's ru_maxrss. Run nothing else heavy meanwhile:
+# a 10^8 instance needs 1.6 GB for streamcost's table and about 5.6 GB for the naive version.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+build_dir=build/bench
+data_dir=bench/data
+seed=20261222
+runs=5
+sizes="1000000 10000000 100000000"
+costs="3 2"
+build=1
+programs=()
+
+while (($#)); do
+    case $1 in
+        --runs) runs=$2; shift 2 ;;
+        --sizes) sizes=$2; shift 2 ;;
+        --costs) costs=$2; shift 2 ;;
+        --no-build) build=0; shift ;;
+        -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+        -*) echo "run.sh: unknown option $1" >&2; exit 2 ;;
+        *) programs+=("$1"); shift ;;
+    esac
+done
+((${#programs[@]})) || programs=(streamcost floor naive)
+read -r cross_cost switch_cost <<<"$costs"
+
+# --- The programs ---------------------------------------------------------------------------
+# Every program reads one instance file on standard input. The files hold "N C S\n" and then
+# the N symbols and "\n", so a program that wants the numbers on line 1 and the symbols on line 2
+# reads them as they are.
+#
+# program_binary NAME: the executable.
+# program_check NAME: what its output is compared with: "answer" (the answer, the same for every
+#   program that computes it) or "ones" (the number of '1' symbols, which only the floor prints).
+#
+# To add linecost (which keeps at most 100,000 rows, so its peak memory stays small): a line
+#     linecost) echo "$build_dir/linecost/linecost" ;;
+# in program_binary (its check is "answer", the default) and "linecost" in build_targets. Its
+# ratio against streamcost then appears by itself. Nothing else in the script names a program.
+program_binary() {
+    case $1 in
+        streamcost) echo "$build_dir/streamcost/streamcost" ;;
+        floor) echo "$build_dir/bench/floor" ;;
+        naive) echo "$build_dir/bench/naive" ;;
+        *) return 1 ;;
+    esac
+}
+
+program_check() {
+    case $1 in
+        floor) echo ones ;;
+        *) echo answer ;;
+    esac
+}
+
+build_targets=(streamcost floor naive make_instance measure)
+
+for program in "${programs[@]}"; do
+    program_binary "$program" >/dev/null || { echo "run.sh: unknown program $program" >&2; exit 2; }
+done
+
+# --- Build and data -------------------------------------------------------------------------
+if ((build)); then
+    [[ -f $build_dir/CMakeCache.txt ]] || cmake --preset bench >/dev/null
+    cmake --build --preset bench --target "${build_targets[@]}" >/dev/null
+fi
+measure=$build_dir/bench/measure
+
+mkdir -p "$data_dir"
+instance_file() { echo "$data_dir/symbols-$1-$cross_cost-$switch_cost-$seed.txt"; }
+for count in $sizes; do
+    file=$(instance_file "$count")
+    if [[ ! -s $file || ! -s $file.ones ]]; then
+        echo "making $file" >&2
+        "$build_dir/bench/make_instance" "$file" "$count" "$cross_cost" "$switch_cost" "$seed" >"$file.ones.tmp"
+        mv "$file.ones.tmp" "$file.ones"
+    fi
+done
+
+# --- Measurements ---------------------------------------------------------------------------
+# results[PROGRAM,COUNT] = "MEDIAN MIN MAX PEAK_KIB MINOR_FAULTS MAJOR_FAULTS OUTPUT"
+declare -A results
+for count in $sizes; do
+    file=$(instance_file "$count")
+    answer=""
+    for program in "${programs[@]}"; do
+        echo "timing $program on $count symbols ($runs runs)" >&2
+        line=$("$measure" --runs "$runs" "$file" "$(program_binary "$program")")
+        results[$program,$count]=$line
+        output=${line##* }
+        case $(program_check "$program") in
+            ones)
+                expected=$(<"$file.ones")
+                if [[ $output != "$expected" ]]; then
+                    echo "run.sh: $program printed $output on $file, expected $expected" >&2
+                    exit 1
+                fi ;;
+            answer)
+                if [[ -z $answer ]]; then
+                    answer=$output
+                elif [[ $output != "$answer" ]]; then
+                    echo "run.sh: $program printed $output on $file, another program $answer" >&2
+                    exit 1
+                fi ;;
+        esac
+    done
+done
+
+field() { local -a values=(${results[$1,$2]}); echo "${values[$3]}"; }
+has() { local p; for p in "${programs[@]}"; do [[ $p == "$1" ]] && return 0; done; return 1; }
+divide() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { printf f, a / b }'; }
+
+# The ratios shown: streamcost against the floor, every other program against streamcost.
+ratios=()
+if has streamcost && has floor; then
+    ratios+=(streamcost/floor)
+fi
+if has streamcost; then
+    for program in "${programs[@]}"; do
+        [[ $program == streamcost || $program == floor ]] || ratios+=("$program/streamcost")
+    done
+fi
+
+echo
+echo "Wall-clock seconds, median of $runs runs [min - max]; costs $cross_cost $switch_cost, seed $seed"
+printf '%-11s' symbols
+for program in "${programs[@]}"; do printf '  %-27s' "$program"; done
+for ratio in "${ratios[@]}"; do printf '  %-17s' "$ratio"; done
+echo
+for count in $sizes; do
+    printf '%-11s' "$count"
+    for program in "${programs[@]}"; do
+        printf '  %-27s' "$(printf '%.4f [%.4f - %.4f]' "$(field "$program" "$count" 0)" \
+            "$(field "$program" "$count" 1)" "$(field "$program" "$count" 2)")"
+    done
+    for ratio in "${ratios[@]}"; do
+        printf '  %-17s' "$(divide "$(field "${ratio%/*}" "$count" 0)" "$(field "${ratio#*/}" "$count" 0)" %.2f)"
+    done
+    echo
+done
+
+echo
+echo "Nanoseconds per symbol (median time / symbols)"
+printf '%-11s' symbols
+for program in "${programs[@]}"; do printf '  %-12s' "$program"; done
+echo
+for count in $sizes; do
+    printf '%-11s' "$count"
+    for program in "${programs[@]}"; do
+        printf '  %-12s' "$(divide "$(field "$program" "$count" 0)e9" "$count" %.2f)"
+    done
+    echo
+done
+
+echo
+echo "Peak resident memory in MiB, largest of the runs (median minor page faults)"
+printf '%-11s  %-14s' symbols "16(n+1) bytes"
+for program in "${programs[@]}"; do printf '  %-20s' "$program"; done
+echo
+for count in $sizes; do
+    printf '%-11s  %-14s' "$count" "$(divide $((16 * (count + 1))) 1048576 %.1f)"
+    for program in "${programs[@]}"; do
+        printf '  %-20s' "$(divide "$(field "$program" "$count" 3)" 1024 %.1f) ($(field "$program" "$count" 4))"
+    done
+    echo
+done
+echo
+echo "Outputs checked: the same answer from every program that computes it; the floor's count of '1' symbols."
