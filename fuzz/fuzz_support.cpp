@@ -1,0 +1,141 @@
+#include "fuzz_support.hpp"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <utility>
+
+#include "costcore/answer_line.hpp"
+
+namespace fuzz_support {
+
+namespace {
+
+// Error numbers worth a read failure: ordinary ones, and those that collide with linecost's own
+// codes or lie outside the range an exit status can carry.
+int pick_read_error(FuzzedDataProvider& provider) {
+    static constexpr int picks[] = {EIO, EISDIR, EINTR, EAGAIN, EBADF, 100, 101, 106, 201, 255, 256, 1000};
+    const auto choice = provider.ConsumeIntegralInRange<std::size_t>(0, std::size(picks));
+    if (choice == std::size(picks)) {
+        return provider.ConsumeIntegralInRange(1, 300);
+    }
+    return picks[choice];
+}
+
+// Error 0 stands for a device that takes nothing and says nothing.
+int pick_write_error(FuzzedDataProvider& provider) {
+    static constexpr int picks[] = {ENOSPC, EPIPE, EIO, 0, EAGAIN, 101, 300};
+    return picks[provider.ConsumeIntegralInRange<std::size_t>(0, std::size(picks) - 1)];
+}
+
+}  // namespace
+
+bool StreamPlan::plain() const noexcept {
+    return max_read == costcore::never && !read_can_fail() && !out_limited() &&
+           out_max_write == costcore::never && !err_limited() && err_max_write == costcore::never;
+}
+
+FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider provider(data, size);
+    FuzzCase fuzz_case;
+    StreamPlan& plan = fuzz_case.plan;
+    // FuzzedDataProvider takes integers from the end, so the plan sits behind the input.
+    const auto flags = provider.ConsumeIntegral<std::uint8_t>();
+    const bool faults = (flags & 0x80) != 0;
+    std::uint16_t fail_at = 0;
+    if (!faults) {
+        // Short reads alone; a last byte below 0x10, such as a line end, keeps whole reads.
+        if ((flags & 0x70) != 0) {
+            plan.max_read = (flags & 0x0F) + 1u;
+        }
+    } else {
+        if (flags & 0x01) plan.max_read = provider.ConsumeIntegralInRange<std::size_t>(1, 300);
+        if (flags & 0x02) {
+            fail_at = provider.ConsumeIntegral<std::uint16_t>();
+            plan.read_error = pick_read_error(provider);
+        }
+        if (flags & 0x04) plan.out_capacity = provider.ConsumeIntegralInRange<std::size_t>(0, 24);
+        if (flags & 0x08) plan.out_max_write = provider.ConsumeIntegralInRange<std::size_t>(1, 8);
+        if (flags & 0x10) plan.out_error = pick_write_error(provider);
+        if (flags & 0x20) plan.err_capacity = provider.ConsumeIntegralInRange<std::size_t>(0, 96);
+        if (flags & 0x40) plan.err_max_write = provider.ConsumeIntegralInRange<std::size_t>(1, 8);
+    }
+    fuzz_case.input = provider.ConsumeRemainingBytesAsString();
+    if (faults && (flags & 0x02) != 0) {
+        // Anywhere in the input, or in place of its end.
+        plan.fail_at = fail_at % (fuzz_case.input.size() + 1);
+    }
+    return fuzz_case;
+}
+
+WatchedInput::WatchedInput(std::string data, const StreamPlan& plan)
+    : input_(std::move(data), plan.max_read, plan.fail_at, plan.read_error) {}
+
+costcore::ReadResult WatchedInput::read(char* buffer, std::size_t capacity) {
+    const costcore::ReadResult result = input_.read(buffer, capacity);
+    if (result.error != 0) {
+        failure_served_ = true;
+    }
+    return result;
+}
+
+costcore::MemoryOutput make_output(const StreamPlan& plan) {
+    return costcore::MemoryOutput(plan.out_capacity, plan.out_max_write, plan.out_error);
+}
+
+costcore::MemoryOutput make_errors(const StreamPlan& plan) {
+    return costcore::MemoryOutput(plan.err_capacity, plan.err_max_write);
+}
+
+int reported_write_error(int error) noexcept { return error != 0 ? error : EIO; }
+
+void violation(std::string_view what, std::string_view detail) {
+    std::fprintf(stderr, "\ncontract broken: %.*s\n%.*s\n", static_cast<int>(what.size()), what.data(),
+                 static_cast<int>(detail.size()), detail.data());
+    std::abort();
+}
+
+bool is_answer_line(std::string_view text) {
+    const std::string_view line_end = costcore::line_end;
+    if (!text.ends_with(line_end)) {
+        return false;
+    }
+    const std::string_view number = text.substr(0, text.size() - line_end.size());
+    std::string_view digits = number;
+    const bool negative = digits.starts_with('-');
+    if (negative) {
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || (digits[0] == '0' && (digits.size() > 1 || negative))) {
+        return false;
+    }
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    return error == std::errc() && end == number.data() + number.size();
+}
+
+std::string printable(std::string_view bytes) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            text += c;
+        } else {
+            text += "\\x";
+            text += hex[byte >> 4];
+            text += hex[byte & 0xf];
+        }
+    }
+    return text;
+}
+
+}  // namespace fuzz_support
