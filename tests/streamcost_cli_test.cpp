@@ -30,6 +30,9 @@ TEST(StreamcostCli, Cases) {
     const CliCase cases[] = {
         {"one line", "4 10 3 0000\n", line("4"), "", 0},
         {"one token a line", "4\n10\n3\n0000\n", line("4"), "", 0},
+        {"CR LF line ends", "4\r\n10\r\n3\r\n0000\r\n", line("4"), "", 0},
+        // On Windows a C runtime in text mode would take 0x1A for the end of the input.
+        {"0x1A is a symbol", "2 10 3 \x1a" "0\n", line("8"), "", 0},
         {"no symbol token", "0 5 7", line("0"), "", 0},
         {"negative answer", "0 5 -7\n", line("-7"), "", 0},
         {"malformed number", "1 x 1 0\n", "", "streamcost: cross_cost: expected a number, found \"x\"", 1},
