@@ -21,12 +21,12 @@ constexpr std::size_t input_buffer_size = std::size_t{256} << 10;
 // Everything a run works in, in one fixed block for the whole run: nothing is allocated for it.
 // Aligned to and fitting in one huge page, so that first touching it costs one page fault
 // rather than hundreds, which for a full table is most of a run's time.
-struct alignas(costcore::huge_page_size) Workspace {
+struct alignas(costcore::static_block_alignment) Workspace {
     costcore::CostRow table[max_symbols + 1];
     unsigned char symbols[max_symbols];
     unsigned char input_buffer[input_buffer_size];
 };
-static_assert(sizeof(Workspace) == costcore::huge_page_size);
+static_assert(sizeof(Workspace) <= costcore::huge_page_size);
 
 Workspace workspace;
 costcore::CostRow* const table = workspace.table;

@@ -39,6 +39,8 @@ TEST(LinecostCli, Cases) {
         {"blank is a symbol", "4 10 3\n00 00\n", "10", 0},
         {"CR LF line ends", "4 10 3\r\n0000\r\n", "4", 0},
         {"lone CR", "2 10 3\n00\r11\n", "2", 0},
+        // Read as text, CR LF would turn into LF and this would become a valid instance.
+        {"CR LF is two bytes", "1 5 2\r\r\n0\n", "", 201},
         {"end mark after the symbols", "3 10 3\n000\x1a" "1", "3", 0},
         {"skipped then the end", "0 5 ", "0", 0},
         {"stray byte", "2 10 3x\n", "", 106},

@@ -8,6 +8,14 @@ namespace costcore {
 
 inline constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 
+// The alignment a block in static storage can ask for so that it may get huge pages. Windows
+// object files cannot align beyond 8 KiB, and there the advice does nothing anyway.
+#ifdef _WIN32
+inline constexpr std::size_t static_block_alignment = 4096;
+#else
+inline constexpr std::size_t static_block_alignment = huge_page_size;
+#endif
+
 // Asks the kernel to back [begin, begin + size) with huge pages; `begin` should be aligned to
 // huge_page_size. A refusal (no transparent huge pages, another platform) changes nothing but
 // speed, so it is not reported.
