@@ -20,7 +20,6 @@ namespace {
 
 using costcore::Cost;
 using fuzz_support::printable;
-using fuzz_support::require;
 
 constexpr Cost min_cost = std::numeric_limits<Cost>::min();
 constexpr Cost max_cost = std::numeric_limits<Cost>::max();
@@ -118,7 +117,9 @@ Cost pick_cost(Choices& choose, std::size_t symbol_count) {
         return costcore::wrapping_add(edge, choose.in_range<Cost>(-3, 3));
     }
     case 4: {
-        const auto steps = static_cast<Cost>(symbol_count) + choose.in_range<Cost>(1, 4);
+        // A step adds up to |cross_cost| or |2 * switch_cost + 1|: the bound for either.
+        const Cost steps =
+            (static_cast<Cost>(symbol_count) + choose.in_range<Cost>(1, 4)) * choose.in_range<Cost>(1, 2);
         const Cost bound = costcore::wrapping_add(max_cost / steps, choose.in_range<Cost>(-2, 2));
         return choose.flip() ? static_cast<Cost>(0 - static_cast<std::uint64_t>(bound)) : bound;
     }
@@ -143,18 +144,19 @@ std::string pick_symbols(Choices& choose, std::size_t length) {
     return symbols;
 }
 
+// Mostly short instances: every comparison in the recurrence is traced for the fuzzer, so a
+// long one costs milliseconds. Now and then one of any length up to the full table (spread over
+// the powers of two), and now and then one at the very top.
 Instance pick_instance(Choices& choose) {
     Instance instance;
-    switch (choose.in_range(0, 15)) {
-    case 15:
-        instance.symbol_count = choose.in_range<std::size_t>(0, linecost::max_symbols);
-        break;
-    case 14:
+    const int scale = choose.in_range(0, 63);
+    if (scale == 63) {
         instance.symbol_count = linecost::max_symbols - choose.in_range<std::size_t>(0, 2);
-        break;
-    default:
+    } else if (scale >= 59) {
+        const std::size_t most = std::min(linecost::max_symbols, std::size_t{1} << choose.in_range(7, 17));
+        instance.symbol_count = choose.in_range<std::size_t>(0, most);
+    } else {
         instance.symbol_count = choose.in_range<std::size_t>(0, 64);
-        break;
     }
     instance.cross_cost = pick_cost(choose, instance.symbol_count);
     instance.switch_cost = pick_cost(choose, instance.symbol_count);
@@ -363,17 +365,18 @@ void require_answer(std::string_view program, const Instance& instance, const st
         return;
     }
     const std::string shown = input.size() <= 600 ? input : input.substr(0, 600) + "...";
-    require(false, std::string(program) + " disagrees with the recurrence",
-            "symbol_count " + std::to_string(instance.symbol_count) + " cross_cost " +
-                std::to_string(instance.cross_cost) + " switch_cost " + std::to_string(instance.switch_cost) +
-                "\nexpected \"" + printable(expected) + "\"\ninput \"" + printable(shown) + "\"\nstatus " +
-                std::to_string(answer.status) + " out \"" + printable(answer.out) + "\" err \"" +
-                printable(answer.err) + "\"");
+    fuzz_support::violation(
+        std::string(program) + " disagrees with the recurrence",
+        "symbol_count " + std::to_string(instance.symbol_count) + " cross_cost " +
+            std::to_string(instance.cross_cost) + " switch_cost " + std::to_string(instance.switch_cost) +
+            "\nexpected \"" + printable(expected) + "\"\ninput \"" + printable(shown) + "\"\nstatus " +
+            std::to_string(answer.status) + " out \"" + printable(answer.out) + "\" err \"" +
+            printable(answer.err) + "\"");
 }
 
+// Whole reads half of the time, so that long lines also arrive in one piece.
 std::size_t pick_max_read(Choices& choose) {
-    const auto max_read = choose.in_range<std::size_t>(0, 64);
-    return max_read == 0 ? costcore::never : max_read;
+    return choose.flip() ? costcore::never : choose.in_range<std::size_t>(1, 64);
 }
 
 }  // namespace

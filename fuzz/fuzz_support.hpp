@@ -62,9 +62,12 @@ int reported_write_error(int error) noexcept;
 // Stops the fuzzer with a message: a broken promise is a finding.
 [[noreturn]] void violation(std::string_view what, std::string_view detail = {});
 
-inline void require(bool holds, std::string_view what, std::string_view detail = {}) {
+// `detail` makes the message's detail; it is called only when the promise is broken, so that a
+// passing run pays nothing for it.
+template <typename Detail>
+void require(bool holds, std::string_view what, Detail&& detail) {
     if (!holds) {
-        violation(what, detail);
+        violation(what, detail());
     }
 }
 

@@ -53,7 +53,7 @@ std::string describe(const std::string& input, const Outcome& outcome) {
 
 // With every read whole and every write taken, only bad input can stop a run.
 void check_plain_run(const std::string& input, const Outcome& outcome) {
-    const std::string detail = describe(input, outcome);
+    const auto detail = [&] { return describe(input, outcome); };
     require(!outcome.read_failed, "a plain run met a failed read", detail);
     if (outcome.code == linecost::success) {
         require(is_answer_line(outcome.out), "code 0 without exactly one answer line", detail);
@@ -72,7 +72,7 @@ std::string clipped(const std::string& expected, const StreamPlan& plan) {
 
 void check_against_plain_run(const std::string& input, const StreamPlan& plan, const Outcome& plain,
                              const Outcome& outcome) {
-    const std::string detail = describe(input, outcome) + "\nplain run:\n" + describe(input, plain);
+    const auto detail = [&] { return describe(input, outcome) + "\nplain run:\n" + describe(input, plain); };
     if (outcome.read_failed) {
         // Where a number should begin, with nothing skipped, a failed read is a missing number;
         // anywhere else it is the error number's own code.

@@ -48,7 +48,7 @@ std::string describe(const std::string& input, const Outcome& outcome) {
 }
 
 void check_plain_run(const std::string& input, const Outcome& outcome) {
-    const std::string detail = describe(input, outcome);
+    const auto detail = [&] { return describe(input, outcome); };
     require(!outcome.read_failed, "a plain run met a failed read", detail);
     if (outcome.status == 0) {
         require(is_answer_line(outcome.out), "status 0 without exactly one answer line", detail);
@@ -77,7 +77,7 @@ bool is_failure_line_within(const std::string& err, const StreamPlan& plan) {
 // A failed read stops the run with a read failure, or with the number the bytes before it already
 // spoiled; it never looks like the end of the input.
 void check_read_failure(const std::string& input, const StreamPlan& plan, const Outcome& outcome) {
-    const std::string detail = describe(input, outcome);
+    const auto detail = [&] { return describe(input, outcome); };
     require(outcome.status == 1, "a failed read did not fail the run", detail);
     require(outcome.out.empty(), "a failed read with something on standard output", detail);
     require(is_failure_line_within(outcome.err, plan), "a failed read without one streamcost: line", detail);
@@ -93,7 +93,7 @@ void check_read_failure(const std::string& input, const StreamPlan& plan, const 
 
 void check_against_plain_run(const std::string& input, const StreamPlan& plan, const Outcome& plain,
                              const Outcome& outcome) {
-    const std::string detail = describe(input, outcome) + "\nplain run:\n" + describe(input, plain);
+    const auto detail = [&] { return describe(input, outcome) + "\nplain run:\n" + describe(input, plain); };
     if (outcome.read_failed) {
         check_read_failure(input, plan, outcome);
     } else if (plain.status == 0 && plain.out.size() > plan.out_capacity) {
