@@ -16,10 +16,6 @@ using testing_support::run_process;
 
 const std::string program = testing_support::program_path("LINECOST_PATH", LINECOST_PATH);
 
-// Linux devices and pipe tricks that a runner such as wine does not pass on as they are.
-#define SKIP_THROUGH_RUNNER()                                                   \
-    if (testing_support::through_runner()) GTEST_SKIP() << "needs native Linux devices"
-
 bool is_report(const std::string& err, int code) {
     return testing_support::is_runtime_error_report(err, code, expected_line_end());
 }

@@ -14,10 +14,6 @@ using testing_support::run_process;
 
 const std::string program = testing_support::program_path("STREAMCOST_PATH", STREAMCOST_PATH);
 
-// Linux devices and pipe tricks that a runner such as wine does not pass on as they are.
-#define SKIP_THROUGH_RUNNER()                                                   \
-    if (testing_support::through_runner()) GTEST_SKIP() << "needs native Linux devices"
-
 struct CliCase {
     std::string_view name;
     std::string input;

@@ -41,6 +41,11 @@ std::string program_path(const char* variable, const char* built_path);
 // tricks do not reach the program as they would natively.
 bool through_runner();
 
+// Skips the rest of a test that needs Linux devices or pipe tricks, which a runner such as wine
+// does not pass on as they are. For use in a GoogleTest body only.
+#define SKIP_THROUGH_RUNNER()                                                                      \
+    if (testing_support::through_runner()) GTEST_SKIP() << "needs native Linux devices"
+
 // The line end the programs under test write: CR LF when COSTTOOLS_LINE_END is "crlf", else LF.
 std::string_view expected_line_end();
 
