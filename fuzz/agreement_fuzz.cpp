@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -79,8 +80,13 @@ public:
     // Raw bytes from the front of the fuzz input (the choices come from its end), then made up.
     std::string bytes(std::size_t count) {
         std::string text = provider_.ConsumeBytesAsString(std::min(count, provider_.remaining_bytes() / 2));
-        while (text.size() < count) {
-            text += static_cast<char>(random_.next());
+        std::size_t made = text.size();
+        text.resize(count);
+        while (made < count) {
+            const std::uint64_t draw = random_.next();
+            const std::size_t step = std::min<std::size_t>(sizeof draw, count - made);
+            std::memcpy(text.data() + made, &draw, step);
+            made += step;
         }
         return text;
     }
@@ -145,14 +151,14 @@ std::string pick_symbols(Choices& choose, std::size_t length) {
 }
 
 // Mostly short instances: every comparison in the recurrence is traced for the fuzzer, so a
-// long one costs milliseconds. Now and then one of any length up to the full table (spread over
-// the powers of two), and now and then one at the very top.
+// long one costs tens of milliseconds. Now and then one of any length up to the full table
+// (spread over the powers of two), and now and then one at the very top.
 Instance pick_instance(Choices& choose) {
     Instance instance;
-    const int scale = choose.in_range(0, 63);
-    if (scale == 63) {
+    const int scale = choose.in_range(0, 127);
+    if (scale == 127) {
         instance.symbol_count = linecost::max_symbols - choose.in_range<std::size_t>(0, 2);
-    } else if (scale >= 59) {
+    } else if (scale >= 124) {
         const std::size_t most = std::min(linecost::max_symbols, std::size_t{1} << choose.in_range(7, 17));
         instance.symbol_count = choose.in_range<std::size_t>(0, most);
     } else {
