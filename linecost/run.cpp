@@ -10,6 +10,17 @@
 #include "failure_report.hpp"
 #include "line_reader.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define COSTTOOLS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define COSTTOOLS_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if COSTTOOLS_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace linecost {
 
 namespace {
@@ -21,14 +32,30 @@ constexpr std::size_t input_buffer_size = std::size_t{256} << 10;
 // Everything a run works in, in one fixed block for the whole run: nothing is allocated for it.
 // Aligned to and fitting in one huge page, so that first touching it costs one page fault
 // rather than hundreds, which for a full table is most of a run's time.
+// Under AddressSanitizer the guards between the arrays are poisoned, so that running off the end
+// of one into the next is reported rather than hidden inside the one object.
+constexpr std::size_t guard_size = 64;
+
 struct alignas(costcore::static_block_alignment) Workspace {
     costcore::CostRow table[max_symbols + 1];
+    unsigned char guard_after_table[guard_size];
     unsigned char symbols[max_symbols];
+    unsigned char guard_after_symbols[guard_size];
     unsigned char input_buffer[input_buffer_size];
+    unsigned char guard_after_input_buffer[guard_size];
 };
 static_assert(sizeof(Workspace) <= costcore::huge_page_size);
 
 Workspace workspace;
+
+void prepare_workspace() {
+    costcore::advise_huge_pages(&workspace, sizeof workspace);
+#if COSTTOOLS_ADDRESS_SANITIZER
+    ASAN_POISON_MEMORY_REGION(workspace.guard_after_table, guard_size);
+    ASAN_POISON_MEMORY_REGION(workspace.guard_after_symbols, guard_size);
+    ASAN_POISON_MEMORY_REGION(workspace.guard_after_input_buffer, guard_size);
+#endif
+}
 costcore::CostRow* const table = workspace.table;
 unsigned char* const symbols = workspace.symbols;
 
@@ -100,7 +127,7 @@ int stop(const Session& session, costcore::Output& errors) {
 }  // namespace
 
 [[gnu::noinline]] int run(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    costcore::advise_huge_pages(&workspace, sizeof workspace);
+    prepare_workspace();
     Session session{LineReader(input, workspace.input_buffer), output};
     const TrailEntry entry(session.trail, __builtin_return_address(0));
     Instance instance;
