@@ -53,33 +53,33 @@ TEST(StreamcostCli, Cases) {
     }
 }
 
-TEST(StreamcostCli, FullDeviceIsAFailure) {
-    SKIP_THROUGH_RUNNER();
+struct StreamCase {
+    std::string_view name;
     ProcessOptions options;
-    options.stdout_path = "/dev/full";
-    const auto result = run_process(program, "4 10 3 0000\n", options);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, line("streamcost: cannot write standard output: No space left on device"));
-}
+    std::string_view err;
+};
 
-TEST(StreamcostCli, ClosedPipeIsAFailureNotASignal) {
+// A failed write or read is one failure line and exit status 1, never a signal or an answer.
+TEST(StreamcostCli, FailedStreams) {
     SKIP_THROUGH_RUNNER();
-    ProcessOptions options;
-    options.close_stdout = true;
-    const auto result = run_process(program, "4 10 3 0000\n", options);
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, line("streamcost: cannot write standard output: Broken pipe"));
-}
-
-TEST(StreamcostCli, DirectoryAsInputIsAReadFailure) {
-    SKIP_THROUGH_RUNNER();
-    ProcessOptions options;
-    options.stdin_path = "/";
-    const auto result = run_process(program, "", options);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, line("streamcost: cannot read standard input: Is a directory"));
+    ProcessOptions full;
+    full.stdout_path = "/dev/full";
+    ProcessOptions closed;
+    closed.close_stdout = true;
+    ProcessOptions directory;
+    directory.stdin_path = "/";
+    const StreamCase cases[] = {
+        {"full device", full, "streamcost: cannot write standard output: No space left on device"},
+        {"closed pipe", closed, "streamcost: cannot write standard output: Broken pipe"},
+        {"directory as input", directory, "streamcost: cannot read standard input: Is a directory"},
+    };
+    for (const StreamCase& c : cases) {
+        const auto result = run_process(program, "4 10 3 0000\n", c.options);
+        EXPECT_EQ(result.signal, 0) << c.name;
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.out, "") << c.name;
+        EXPECT_EQ(result.err, line(c.err)) << c.name;
+    }
 }
 
 TEST(StreamcostCli, AnswersBeforeAnEndlessInputEnds) {
