@@ -1,22 +1,45 @@
-# The Debian package: `cpack -G DEB` in a build folder (or `cmake --workflow --preset package`).
-# It holds what `cmake --install` installs, under /usr.
+# The packages: `cmake --workflow --preset package` makes the Debian package and its debug
+# package, `cmake --workflow --preset portable` a tarball of fully static programs. Both hold what
+# `cmake --install` installs.
+include(GNUInstallDirs)
+
 set(COSTTOOLS_PACKAGE_MAINTAINER "costtools maintainers <maintainers@example.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 
+# Files that belong to a package rather than to the programs: the licence in the machine-readable
+# form Debian reads, and the changelog.
+costtools_gzip(${CMAKE_CURRENT_LIST_DIR}/changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+add_custom_target(costtools_package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_PACKAGE_NAME costtools)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "costtools")
+set(CPACK_PACKAGE_VENDOR "The costtools authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "least-cost recurrence over a string of symbols")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Two command-line programs, streamcost and linecost, that read one instance from standard input and print one number: the least cost of a two-state walk over a string of symbols, where meeting a symbol in the wrong state and changing state each have a cost. streamcost reads white-space separated tokens; linecost reads two lines with hexadecimal, binary and octal numbers and reports failures with a runtime error report.")
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${CMAKE_CURRENT_LIST_DIR}/description.txt)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "${COSTTOOLS_PACKAGE_MAINTAINER}")
+
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${COSTTOOLS_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The dependencies come from the libraries the programs are linked with (none when static).
+# Depends comes from the shared libraries the programs are linked with (the C library).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Not stripped: linecost's failure report gives code offsets for addr2line to turn into source
-# lines, and that needs the line table.
+# The programs are stripped into costtools and their debug information goes to costtools-dbgsym,
+# under /usr/lib/debug/.build-id/, where addr2line finds it by the programs' build IDs.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/drop_comment_sections.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repair_debug_package.cmake)
+
+string(TOLOWER "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}"
+       CPACK_PACKAGE_FILE_NAME)
 set(CPACK_STRIP_FILES OFF)
+
+# cpack runs on its own, later: it takes the time of the files in the packages from here.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake.in
+               ${PROJECT_BINARY_DIR}/packaging/cpack_project_config.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/packaging/cpack_project_config.cmake)
 
 include(CPack)

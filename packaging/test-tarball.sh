@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the portable tarball (the portable preset) and checks it: fully static programs that
+# need no shared library, not even the C library, so they run on any Linux of their
+# architecture; both answer an example; the manual pages and the licence are there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+failures=0
+check() {  # check DESCRIPTION COMMAND...: passes when the command succeeds
+    local what=$1
+    shift
+    if "$@"; then
+        echo "test-tarball: ok: $what"
+    else
+        echo "test-tarball: FAILED: $what" >&2
+        failures=$((failures + 1))
+    fi
+}
+
+cmake --workflow --preset portable >/dev/null
+build=build/portable
+tarball=$(ls "$build"/costtools-*.tar.gz)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+tar -xzf "$tarball" -C "$scratch"
+top=$(ls -d "$scratch"/costtools-*)
+
+answer() { printf '%s' "$2" | "$top/bin/$1"; }
+for name in streamcost linecost; do
+    program=$top/bin/$name
+    check "$name needs no shared library" bash -c '! readelf -dW "$1" | grep -q NEEDED' _ "$program"
+    check "$name has no program interpreter" bash -c '! readelf -lW "$1" | grep -q INTERP' _ "$program"
+    check "$name is position-independent, so report offsets stay addr2line's addresses" \
+        grep -q 'DYN (Position-Independent Executable' <<<"$(readelf -h "$program")"
+    check "the manual page of $name is there" test -f "$top/share/man/man1/$name.1.gz"
+done
+check "streamcost answers 4" test "$(answer streamcost $'3 2 5 010\n')" = 4
+check "linecost answers 4" test "$(answer linecost $'4 10 3\n0000\n')" = 4
+check "the copyright file is there" test -f "$top/share/doc/costtools/copyright"
+
+if ((failures)); then
+    echo "test-tarball: $failures check(s) failed" >&2
+    exit 1
+fi
+echo "test-tarball: $(basename "$tarball") holds static programs that run"
