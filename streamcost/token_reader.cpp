@@ -46,7 +46,8 @@ bool TokenReader::fill() {
     if (exhausted_) {
         return false;
     }
-    const costcore::ReadResult result = input_.read(reinterpret_cast<char*>(buffer_.get()), buffer_size);
+    const costcore::ReadResult result =
+        costcore::read_some(input_, reinterpret_cast<char*>(buffer_.get()), buffer_size);
     position_ = 0;
     end_ = result.count;
     if (result.count == 0) {

@@ -12,6 +12,7 @@
 #include "costcore/memory_io.hpp"
 #include "linecost/number_syntax.hpp"
 #include "report_shape.hpp"
+#include "in_process.hpp"
 
 namespace {
 
@@ -19,6 +20,7 @@ using costcore::Cost;
 using costcore::MemoryInput;
 using costcore::MemoryOutput;
 using costcore::never;
+using testing_support::stream_shapes;
 using namespace std::string_literals;
 
 constexpr Cost min_cost = std::numeric_limits<Cost>::min();
@@ -76,12 +78,14 @@ struct Outcome {
     int code;
     std::string out;
     std::string err;
+    bool waited_right;  // once after each EAGAIN of any stream, and only then
 };
 
-Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput()) {
-    MemoryOutput errors;
+Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput(), MemoryOutput&& errors = MemoryOutput()) {
     const int code = linecost::run(input, output, errors);
-    return {code, output.text, errors.text};
+    const bool waited_right = input.stutter().waited_for_each_block() && output.stutter().waited_for_each_block() &&
+                              errors.stutter().waited_for_each_block();
+    return {code, output.text, errors.text, waited_right};
 }
 
 void expect_report(const std::string& err, int code, const std::string& label) {
@@ -155,12 +159,15 @@ TEST(LinecostRun, Instances) {
         {"100001 1 1\n0\n", "", 201},
         {"$7FFFFFFFFFFFFFFF 1 1\n0\n", "", 201},
     };
+    // The streams in every shape: among them one byte at a time, so that every item crosses a
+    // buffer boundary, and every call interrupted or not ready first.
     for (const RunCase& c : cases) {
-        for (const std::size_t max_read : {never, std::size_t{1}}) {
-            const std::string label = "input=\"" + c.input + "\" max_read=" + std::to_string(max_read);
-            MemoryInput input(c.input, max_read);
-            const Outcome outcome = run_on(input);
+        for (const auto& shape : stream_shapes) {
+            const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
+            MemoryInput input = shape.input(c.input);
+            const Outcome outcome = run_on(input, shape.output(), shape.output());
             EXPECT_EQ(outcome.code, c.code) << label;
+            EXPECT_TRUE(outcome.waited_right) << label;
             if (c.code == 0) {
                 EXPECT_EQ(outcome.out, line(c.answer)) << label;
                 EXPECT_EQ(outcome.err, "") << label;

@@ -8,6 +8,7 @@
 
 #include "costcore/answer_line.hpp"
 #include "costcore/memory_io.hpp"
+#include "in_process.hpp"
 #include "streamcost/token_reader.hpp"
 
 namespace {
@@ -16,17 +17,20 @@ using costcore::MemoryInput;
 using costcore::MemoryOutput;
 using costcore::never;
 using streamcost::ExitStatus;
+using testing_support::stream_shapes;
 
 struct Outcome {
     ExitStatus status;
     std::string out;
     std::string err;
+    bool waited_right;  // once after each EAGAIN of any stream, and only then
 };
 
-Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput()) {
-    MemoryOutput errors;
+Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput(), MemoryOutput&& errors = MemoryOutput()) {
     const ExitStatus status = streamcost::run(input, output, errors);
-    return {status, output.text, errors.text};
+    const bool waited_right = input.stutter().waited_for_each_block() && output.stutter().waited_for_each_block() &&
+                              errors.stutter().waited_for_each_block();
+    return {status, output.text, errors.text, waited_right};
 }
 
 std::string line(std::string_view text) { return std::string(text) + std::string(costcore::line_end); }
@@ -36,8 +40,8 @@ struct AcceptedCase {
     std::string_view answer;
 };
 
-// Inputs that must be answered, each also read one byte at a time so that every token crosses
-// a buffer boundary.
+// Inputs that must be answered, with the streams in every shape: among them one byte at a time,
+// so that every token crosses a buffer boundary, and every call interrupted or not ready first.
 TEST(StreamcostRun, AcceptedInputs) {
     using namespace std::string_literals;
     const AcceptedCase cases[] = {
@@ -72,12 +76,13 @@ TEST(StreamcostRun, AcceptedInputs) {
         {"1 1 4611686018427387904 1", "-9223372036854775807"},
     };
     for (const AcceptedCase& c : cases) {
-        for (const std::size_t max_read : {never, std::size_t{1}}) {
-            MemoryInput input(c.input, max_read);
-            const Outcome outcome = run_on(input);
-            EXPECT_EQ(outcome.status, ExitStatus::success) << "input=\"" << c.input << "\" max_read=" << max_read;
-            EXPECT_EQ(outcome.out, line(c.answer)) << "input=\"" << c.input << "\" max_read=" << max_read;
-            EXPECT_EQ(outcome.err, "") << "input=\"" << c.input << "\" max_read=" << max_read;
+        for (const auto& shape : stream_shapes) {
+            MemoryInput input = shape.input(c.input);
+            const Outcome outcome = run_on(input, shape.output(), shape.output());
+            EXPECT_EQ(outcome.status, ExitStatus::success) << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_EQ(outcome.out, line(c.answer)) << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_EQ(outcome.err, "") << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_TRUE(outcome.waited_right) << "input=\"" << c.input << "\" streams: " << shape.name;
         }
     }
 }
@@ -138,11 +143,15 @@ TEST(StreamcostRun, RejectedInputs) {
         {"9223372036854775807 10 3 0", "cannot allocate the table of 9223372036854775808 rows"},
     };
     for (const FailureCase& c : cases) {
-        MemoryInput input(c.input);
-        const Outcome outcome = run_on(input);
-        EXPECT_EQ(outcome.status, ExitStatus::failure) << "input=\"" << c.input << "\"";
-        EXPECT_EQ(outcome.out, "") << "input=\"" << c.input << "\"";
-        EXPECT_EQ(outcome.err, line("streamcost: " + std::string(c.message))) << "input=\"" << c.input << "\"";
+        for (const auto& shape : stream_shapes) {
+            MemoryInput input = shape.input(c.input);
+            const Outcome outcome = run_on(input, shape.output(), shape.output());
+            EXPECT_EQ(outcome.status, ExitStatus::failure) << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_EQ(outcome.out, "") << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_EQ(outcome.err, line("streamcost: " + std::string(c.message)))
+                << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_TRUE(outcome.waited_right) << "input=\"" << c.input << "\" streams: " << shape.name;
+        }
     }
 }
 
