@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli_cases.hpp"
 #include "process.hpp"
 
 namespace {
@@ -11,6 +12,12 @@ namespace {
 using testing_support::line;
 using testing_support::ProcessOptions;
 using testing_support::run_process;
+using testing_support::file_short_of_limit;
+using testing_support::full_nonblocking_output;
+using testing_support::LimitedFile;
+using testing_support::slow_nonblocking_input;
+using testing_support::TemporaryFile;
+using testing_support::with_limited_file;
 
 const std::string program = testing_support::program_path("STREAMCOST_PATH", STREAMCOST_PATH);
 
@@ -56,11 +63,18 @@ TEST(StreamcostCli, Cases) {
 struct StreamCase {
     std::string_view name;
     ProcessOptions options;
-    std::string_view err;
+    std::string input;
+    int status;
+    std::string out;  // what reached the standard-output pipe
+    std::string err;  // what reached the standard-error pipe
+    LimitedFile limited = LimitedFile::none;
+    std::size_t room = 0;         // bytes the limited file can still take
+    std::string_view appended{};  // what the limited file should have taken
 };
 
-// A failed write or read is one failure line and exit status 1, never a signal or an answer.
-TEST(StreamcostCli, FailedStreams) {
+// Standard streams in every state a caller can leave them in. A failed write or read is one
+// failure line and exit status 1, never a signal; a stream that is not ready is waited for.
+TEST(StreamcostCli, StreamStates) {
     SKIP_THROUGH_RUNNER();
     ProcessOptions full;
     full.stdout_path = "/dev/full";
@@ -68,17 +82,38 @@ TEST(StreamcostCli, FailedStreams) {
     closed.close_stdout = true;
     ProcessOptions directory;
     directory.stdin_path = "/";
+    const ProcessOptions slow_input = slow_nonblocking_input();
+    const ProcessOptions full_output = full_nonblocking_output();
+    const ProcessOptions both = full_nonblocking_output(slow_nonblocking_input());
+
+    const std::string answer = "4 10 3 0000\n";
+    const std::string bad = "1 x 1 0\n";
+    const std::string too_large = "streamcost: cannot write standard output: File too large";
     const StreamCase cases[] = {
-        {"full device", full, "streamcost: cannot write standard output: No space left on device"},
-        {"closed pipe", closed, "streamcost: cannot write standard output: Broken pipe"},
-        {"directory as input", directory, "streamcost: cannot read standard input: Is a directory"},
+        {"full device", full, answer, 1, "", line("streamcost: cannot write standard output: No space left on device")},
+        {"closed pipe", closed, answer, 1, "", line("streamcost: cannot write standard output: Broken pipe")},
+        {"directory as input", directory, answer, 1, "", line("streamcost: cannot read standard input: Is a directory")},
+        // Without SIGXFSZ ignored, the first two would end by the signal.
+        {"output file at the size limit", {}, answer, 1, "", line(too_large), LimitedFile::out, 0, ""},
+        {"output file one byte short of it", {}, answer, 1, "", line(too_large), LimitedFile::out, 1, "4"},
+        {"error file at the size limit", {}, bad, 1, "", "", LimitedFile::err, 0, ""},
+        {"both in the file at the size limit", {}, answer, 1, "", "", LimitedFile::both, 0, ""},
+        {"error file at the limit, answer fine", {}, answer, 0, line("4"), "", LimitedFile::err, 0, ""},
+        {"non-blocking input, slow writer", slow_input, answer, 0, line("4"), ""},
+        {"non-blocking output, full at first", full_output, answer, 0, line("4"), ""},
+        {"both non-blocking", both, answer, 0, line("4"), ""},
     };
     for (const StreamCase& c : cases) {
-        const auto result = run_process(program, "4 10 3 0000\n", c.options);
+        const TemporaryFile file(file_short_of_limit(c.room));
+        const ProcessOptions options = with_limited_file(c.options, c.limited, file.path());
+        const auto result = run_process(program, c.input, options);
         EXPECT_EQ(result.signal, 0) << c.name;
-        EXPECT_EQ(result.status, 1) << c.name;
-        EXPECT_EQ(result.out, "") << c.name;
-        EXPECT_EQ(result.err, line(c.err)) << c.name;
+        EXPECT_FALSE(result.timed_out) << c.name;
+        EXPECT_EQ(result.status, c.status) << c.name;
+        EXPECT_EQ(result.out, c.out) << c.name;
+        EXPECT_EQ(result.err, c.err) << c.name;
+        EXPECT_EQ(file.contents(), file_short_of_limit(c.room) + std::string(c.appended))
+            << c.name;
     }
 }
 

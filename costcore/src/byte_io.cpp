@@ -136,7 +136,10 @@ WriteResult FdOutput::write(const char* data, std::size_t size) {
 
 int FdOutput::wait_until_writable() { return poll_once(fd_, POLLOUT); }
 
-void prepare_standard_handles() { std::signal(SIGPIPE, SIG_IGN); }
+void prepare_standard_handles() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 #endif
 

@@ -84,8 +84,9 @@ private:
 };
 
 // Puts the standard handles in the state the programs need: on Windows, binary mode, so that the
-// C runtime neither turns CR LF into LF nor stops at a 0x1A byte; SIGPIPE ignored elsewhere, so a
-// closed standard output is a failed write and not death by a signal.
+// C runtime neither turns CR LF into LF nor stops at a 0x1A byte. Elsewhere SIGPIPE and SIGXFSZ
+// are ignored, so that a closed standard output, or one that is a file at the size limit, is a
+// write that fails (EPIPE, EFBIG) and not death by a signal.
 void prepare_standard_handles();
 
 }  // namespace costcore
