@@ -119,8 +119,9 @@ int write_code(int error) { return error == 0 ? success : write_error; }
            !failed(session, write_code(costcore::write_all(session.output, costcore::line_end)));
 }
 
+// The report is made in place: the run has no memory to spare.
 int stop(const Session& session, costcore::Output& errors) {
-    costcore::write_all(errors, format_report(session.failure));
+    costcore::write_all(errors, format_report(session.failure).view());
     return session.failure.code;
 }
 
