@@ -1,6 +1,7 @@
 // The built linecost program, run as a process: standard streams, devices and pipes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -126,6 +127,50 @@ TEST(LinecostCli, StreamStates) {
         }
         EXPECT_EQ(file.contents(), file_short_of_limit(c.room) + std::string(c.appended))
             << c.name;
+    }
+}
+
+struct LimitCase {
+    std::uint64_t limit_kib;
+    std::size_t symbols;
+};
+
+// The smallest address-space limit linecost starts under: the manual page's figure for the
+// release build's static program, whose fixed block is part of the image the kernel maps. A
+// dynamically linked build maps its shared libraries too, and below about 10 MiB the loader
+// itself gives up (status 127) before the program runs.
+#if COSTTOOLS_STATIC_PROGRAMS
+constexpr std::uint64_t smallest_limit_kib = 7 * 1024;
+#else
+constexpr std::uint64_t smallest_limit_kib = 12 * 1024;
+#endif
+
+// linecost allocates nothing at run time: once it has started, it answers under any limit,
+// the full table and a failure report included.
+TEST(LinecostCli, AddressSpaceLimits) {
+    SKIP_THROUGH_RUNNER();
+#if COSTTOOLS_SANITIZED_PROGRAMS
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
+#endif
+    const std::uint64_t limits_kib[] = {smallest_limit_kib, smallest_limit_kib + 512, 8192, 12288, 16384, 65536};
+    for (const std::uint64_t limit_kib : limits_kib) {
+        for (const std::size_t symbols : {std::size_t{4}, std::size_t{100'000}}) {
+            const std::string name = std::to_string(limit_kib) + " KiB, " + std::to_string(symbols) + " symbols";
+            if (limit_kib < smallest_limit_kib) {
+                continue;
+            }
+            ProcessOptions options;
+            options.address_space_limit = limit_kib << 10;
+            const std::string instance = std::to_string(symbols) + " 10 3\n" + std::string(symbols, '0') + "\n";
+            const auto result = run_process(program, instance, options);
+            EXPECT_EQ(result.signal, 0) << name;
+            EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+            EXPECT_EQ(result.out, line(std::to_string(symbols))) << name;
+            const auto failed = run_process(program, "2 10 3x\n", options);
+            EXPECT_EQ(failed.signal, 0) << name;
+            EXPECT_EQ(failed.status, 106) << name;
+            EXPECT_TRUE(is_report(failed.err, 106)) << name << ": \"" << failed.err << "\"";
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The built streamcost program, run as a process: standard streams, devices and pipes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -114,6 +115,60 @@ TEST(StreamcostCli, StreamStates) {
         EXPECT_EQ(result.err, c.err) << c.name;
         EXPECT_EQ(file.contents(), file_short_of_limit(c.room) + std::string(c.appended))
             << c.name;
+    }
+}
+
+struct LimitCase {
+    std::uint64_t limit_kib;
+    std::size_t symbols;
+    bool must_answer;  // else the allocation failure is as good
+};
+
+// The smallest address-space limit the programs start under: the manual page's figure for the
+// release build's static programs. A dynamically linked build maps its shared libraries before
+// main, and below about 6 MiB the loader itself gives up (status 127) before the program runs.
+#if COSTTOOLS_STATIC_PROGRAMS
+constexpr std::uint64_t smallest_limit_kib = 2048;
+#else
+constexpr std::uint64_t smallest_limit_kib = 8192;
+#endif
+
+// However little memory there is, the run answers or ends with its one "cannot allocate" line:
+// never an abort, an uncaught exception or a signal. A small instance is answered from the
+// smallest limit on, the read buffer shrinking to what there is room for; the 10^6-symbol table
+// needs 16 MB.
+TEST(StreamcostCli, AddressSpaceLimits) {
+    SKIP_THROUGH_RUNNER();
+#if COSTTOOLS_SANITIZED_PROGRAMS
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
+#endif
+    const LimitCase cases[] = {
+        {2048, 4, true}, {2560, 4, true}, {3072, 4, true}, {4096, 4, true}, {8192, 4, true},
+        {2048, 1'000'000, false}, {4096, 1'000'000, false}, {8192, 1'000'000, false},
+        {16384, 1'000'000, false}, {17408, 1'000'000, false}, {18432, 1'000'000, false},
+        {19456, 1'000'000, false}, {20480, 1'000'000, false}, {24576, 1'000'000, true},
+        {32768, 1'000'000, true},
+    };
+    for (const LimitCase& c : cases) {
+        if (c.limit_kib < smallest_limit_kib) {
+            continue;
+        }
+        const std::string name = std::to_string(c.limit_kib) + " KiB, " + std::to_string(c.symbols) + " symbols";
+        ProcessOptions options;
+        options.address_space_limit = c.limit_kib << 10;
+        const auto result =
+            run_process(program, std::to_string(c.symbols) + " 10 3\n" + std::string(c.symbols, '0') + "\n", options);
+        EXPECT_EQ(result.signal, 0) << name;
+        if (result.status == 0 || c.must_answer) {
+            EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+            EXPECT_EQ(result.out, line(std::to_string(c.symbols))) << name;
+            EXPECT_EQ(result.err, "") << name;
+        } else {
+            EXPECT_EQ(result.status, 1) << name;
+            EXPECT_EQ(result.out, "") << name;
+            EXPECT_EQ(result.err.rfind("streamcost: cannot allocate ", 0), 0u) << name << ": " << result.err;
+            EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << name << ": one line";
+        }
     }
 }
 
