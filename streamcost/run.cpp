@@ -197,4 +197,27 @@ ExitStatus run(costcore::Input& input, costcore::Output& output, costcore::Outpu
     return print(line.whole(), output, errors);
 }
 
+ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
+                       costcore::Output& output, costcore::Output& errors) {
+    static constexpr std::string_view description[] = {
+        "Reads one instance from standard input as white-space separated tokens: symbol_count,",
+        "cross_cost and switch_cost (decimal integers), then the symbols. Writes the least cost of",
+        "a two-state walk over the first symbol_count symbols to standard output, as one line.",
+        "Exit status: 0 on success; 1 on a failure, with one line on standard error saying which;",
+        "2 for an argument other than --help or --version alone.",
+    };
+    switch (command.request) {
+    case costcore::Request::run:
+        break;
+    case costcore::Request::help:
+        return print(costcore::help_text(program, description).view(), output, errors);
+    case costcore::Request::version:
+        return print(costcore::version_line(program).view(), output, errors);
+    case costcore::Request::unexpected:
+        costcore::report_unexpected_argument(program, command.unexpected, errors);
+        return ExitStatus::usage;
+    }
+    return run(input, output, errors);
+}
+
 }  // namespace streamcost

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli_cases.hpp"
 #include "process.hpp"
@@ -15,6 +16,8 @@ using testing_support::expected_line_end;
 using testing_support::line;
 using testing_support::ProcessOptions;
 using testing_support::run_process;
+using testing_support::ArgumentCase;
+using testing_support::expect_argument_case;
 using testing_support::file_short_of_limit;
 using testing_support::full_nonblocking_output;
 using testing_support::LimitedFile;
@@ -127,6 +130,15 @@ TEST(LinecostCli, StreamStates) {
         }
         EXPECT_EQ(file.contents(), file_short_of_limit(c.room) + std::string(c.appended))
             << c.name;
+    }
+}
+
+// --help and --version alone are answered; any other argument is refused with status 2 and no
+// runtime error report, as it is no failed read or write. In every case nothing is read: the
+// input below would be answered, and it never ends.
+TEST(LinecostCli, Arguments) {
+    for (const ArgumentCase& c : testing_support::shared_argument_cases("linecost")) {
+        expect_argument_case(program, "4 10 3\n0000\n", c);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "costcore/answer_line.hpp"
 #include "costcore/memory_io.hpp"
@@ -213,6 +214,7 @@ TEST(LinecostRun, FailedReadAtEachOperation) {
         {9, EIO, EIO},   // inside the symbol line
         {11, EIO, EIO},  // at the symbol line's end
         {11, 106, 100},  // error numbers that would read as another code
+        {11, 2, 100},
         {11, 101, 100},
         {11, 201, 100},
         {11, 300, 100},
@@ -242,6 +244,47 @@ TEST(LinecostRun, FailedWrites) {
     // Short writes are carried on.
     MemoryInput input("0 0 -5\n\n");
     EXPECT_EQ(run_on(input, MemoryOutput(never, 1)).out, line("-5"));
+}
+
+struct CommandCase {
+    std::vector<const char*> arguments;  // after the program's name
+    std::size_t out_capacity;
+    int code;
+    std::string_view out_start;
+};
+
+// The text --help and --version ask for is written like the answer: a failed write stops with
+// 101 and the report. An unexpected argument is no failed read or write: code 2, and no report.
+// Only a run without arguments reads the input.
+TEST(LinecostRun, CommandLines) {
+    const CommandCase cases[] = {
+        {{}, never, 0, "4"},
+        {{"--help"}, never, 0, "Usage: linecost "},
+        {{"--help"}, 0, 101, ""},
+        {{"--help"}, 20, 101, "Usage: linecost "},
+        {{"--version"}, never, 0, "linecost (costtools) "},
+        {{"--version"}, 0, 101, ""},
+        {{"x"}, never, 2, ""},
+        {{"x"}, 0, 2, ""},
+    };
+    for (const CommandCase& c : cases) {
+        const std::string label = (c.arguments.empty() ? "no arguments" : c.arguments[0]) +
+                                  std::string(" out_capacity=") + std::to_string(c.out_capacity);
+        MemoryInput input("4 10 3\n0000\n");
+        MemoryOutput output(c.out_capacity);
+        MemoryOutput errors;
+        const costcore::CommandLine command = testing_support::command_line("linecost", c.arguments);
+        EXPECT_EQ(linecost::run_program(command, input, output, errors), c.code) << label;
+        EXPECT_EQ(output.text.substr(0, c.out_start.size()), c.out_start) << label;
+        if (c.code == 101) {
+            expect_report(errors.text, 101, label);
+        } else if (c.code == 2) {
+            EXPECT_EQ(errors.text.rfind("linecost: unexpected argument 'x'", 0), 0u) << label << ": " << errors.text;
+        } else {
+            EXPECT_EQ(errors.text, "") << label;
+        }
+        EXPECT_EQ(input.consumed() != 0, c.arguments.empty()) << label;
+    }
 }
 
 TEST(LinecostRun, ReportNamesTheFailedCheck) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli_cases.hpp"
 #include "process.hpp"
@@ -13,6 +15,8 @@ namespace {
 using testing_support::line;
 using testing_support::ProcessOptions;
 using testing_support::run_process;
+using testing_support::ArgumentCase;
+using testing_support::expect_argument_case;
 using testing_support::file_short_of_limit;
 using testing_support::full_nonblocking_output;
 using testing_support::LimitedFile;
@@ -115,6 +119,24 @@ TEST(StreamcostCli, StreamStates) {
         EXPECT_EQ(result.err, c.err) << c.name;
         EXPECT_EQ(file.contents(), file_short_of_limit(c.room) + std::string(c.appended))
             << c.name;
+    }
+}
+
+// --help and --version alone are answered; any other argument is refused with status 2. In every
+// case nothing is read: the input below would be answered, and it never ends.
+TEST(StreamcostCli, Arguments) {
+    const auto refused = [](std::string_view shown) { return testing_support::refused("streamcost", shown); };
+    std::vector<ArgumentCase> cases = testing_support::shared_argument_cases("streamcost");
+    // How an argument is shown: once, as both programs show it with the same code.
+    const ArgumentCase shown[] = {
+        {"an empty argument", {""}, 2, "", "", refused("")},
+        {"a double dash", {"--"}, 2, "", "", refused("--")},
+        {"control bytes are shown", {"a\tb\nc"}, 2, "", "", refused("a\\x09b\\x0ac")},
+        {"a long argument is cut", {std::string(300, 'a')}, 2, "", "", refused(std::string(200, 'a') + "...")},
+    };
+    cases.insert(cases.end(), std::begin(shown), std::end(shown));
+    for (const ArgumentCase& c : cases) {
+        expect_argument_case(program, "4 10 3 0000\n", c);
     }
 }
 

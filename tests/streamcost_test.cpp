@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "costcore/answer_line.hpp"
 #include "costcore/memory_io.hpp"
@@ -189,6 +190,43 @@ TEST(StreamcostRun, OutputFailures) {
         const Outcome outcome = run_on(input, MemoryOutput(never, 1));
         EXPECT_EQ(outcome.status, ExitStatus::success);
         EXPECT_EQ(outcome.out, line("-9223372036854775808"));
+    }
+}
+
+struct CommandCase {
+    std::vector<const char*> arguments;  // after the program's name
+    std::size_t out_capacity;
+    ExitStatus status;
+    std::string_view out_start;
+    std::string_view err;
+};
+
+// The text --help and --version ask for is written like the answer: a failed write is a failure.
+// Only a run without arguments reads the input.
+TEST(StreamcostRun, CommandLines) {
+    const std::string full = line("streamcost: cannot write standard output: No space left on device");
+    const CommandCase cases[] = {
+        {{}, never, ExitStatus::success, "4", ""},
+        {{"--help"}, never, ExitStatus::success, "Usage: streamcost ", ""},
+        {{"--help"}, 0, ExitStatus::failure, "", full},
+        {{"--help"}, 20, ExitStatus::failure, "Usage: streamcost ", full},
+        {{"--version"}, never, ExitStatus::success, "streamcost (costtools) ", ""},
+        {{"--version"}, 0, ExitStatus::failure, "", full},
+        {{"x"}, never, ExitStatus::usage, "", "streamcost: unexpected argument 'x'"},
+        {{"x"}, 0, ExitStatus::usage, "", "streamcost: unexpected argument 'x'"},
+    };
+    for (const CommandCase& c : cases) {
+        const std::string label = (c.arguments.empty() ? "no arguments" : c.arguments[0]) +
+                                  std::string(" out_capacity=") + std::to_string(c.out_capacity);
+        MemoryInput input("4 10 3 0000");
+        MemoryOutput output(c.out_capacity);
+        MemoryOutput errors;
+        const costcore::CommandLine command = testing_support::command_line("streamcost", c.arguments);
+        EXPECT_EQ(streamcost::run_program(command, input, output, errors), c.status) << label;
+        EXPECT_EQ(output.text.substr(0, c.out_start.size()), c.out_start) << label;
+        EXPECT_EQ(errors.text.substr(0, c.err.size()), c.err) << label;
+        EXPECT_EQ(errors.text.empty(), c.err.empty()) << label;
+        EXPECT_EQ(input.consumed() != 0, c.arguments.empty()) << label;
     }
 }
 

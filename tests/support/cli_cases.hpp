@@ -1,9 +1,13 @@
 // What the end-to-end tests of both programs share: standard streams in states a caller can
-// leave them in.
+// leave them in, and the cases of the command line. Header-only, as it checks with GoogleTest.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "process.hpp"
 
@@ -52,6 +56,59 @@ inline ProcessOptions with_limited_file(ProcessOptions options, LimitedFile limi
         options.stderr_path = path;
     }
     return options;
+}
+
+struct ArgumentCase {
+    std::string_view name;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out_first_line;  // both empty: nothing on standard output
+    std::string out_last_line;
+    std::string err;
+};
+
+// Runs `program` with the case's arguments on `input`, which it would answer, and which never
+// ends: whatever the arguments ask for, the program must not read it.
+inline void expect_argument_case(const std::string& program, std::string_view input, const ArgumentCase& c) {
+    ProcessOptions options;
+    options.arguments = c.arguments;
+    options.keep_stdin_open = true;
+    options.timeout_seconds = 20;
+    const auto result = run_process(program, input, options);
+    EXPECT_FALSE(result.timed_out) << c.name;
+    EXPECT_EQ(result.signal, 0) << c.name;
+    EXPECT_EQ(result.status, c.status) << c.name;
+    if (c.out_first_line.empty()) {
+        EXPECT_EQ(result.out, "") << c.name;
+    } else {
+        EXPECT_EQ(result.out.substr(0, c.out_first_line.size()), c.out_first_line) << c.name;
+        ASSERT_GE(result.out.size(), c.out_last_line.size()) << c.name;
+        EXPECT_EQ(result.out.substr(result.out.size() - c.out_last_line.size()), c.out_last_line) << c.name;
+    }
+    EXPECT_EQ(result.err, c.err) << c.name;
+}
+
+// "PROGRAM: unexpected argument 'SHOWN'" and the usage line.
+inline std::string refused(std::string_view program, std::string_view shown) {
+    return line(std::string(program) + ": unexpected argument '" + std::string(shown) + "'") +
+           line("Usage: " + std::string(program) + " [--help | --version] < INSTANCE");
+}
+
+// The command lines both programs read alike: --help and --version alone are answered, anything
+// else is refused with status 2, naming the first argument that does not belong.
+inline std::vector<ArgumentCase> shared_argument_cases(const std::string& program) {
+    const std::string usage = line("Usage: " + program + " [--help | --version] < INSTANCE");
+    const std::string manual = line("The manual page, " + program + "(1), says more: man " + program);
+    const std::string version = line(program + " (costtools) " + COSTTOOLS_VERSION);
+    return {
+        {"help", {"--help"}, 0, usage, manual, ""},
+        {"version", {"--version"}, 0, version, version, ""},
+        // Once read from standard input regardless, as if the name meant nothing.
+        {"a file name", {"somefile"}, 2, "", "", refused(program, "somefile")},
+        {"a short option", {"-h"}, 2, "", "", refused(program, "-h")},
+        {"help and more", {"--help", "more"}, 2, "", "", refused(program, "more")},
+        {"version and help", {"--version", "--help"}, 2, "", "", refused(program, "--help")},
+    };
 }
 
 }  // namespace testing_support

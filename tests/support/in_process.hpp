@@ -1,4 +1,5 @@
-// What the in-process tests of both programs share: the shapes their streams may take.
+// What the in-process tests of both programs share: the shapes their streams may take, and
+// command lines as main reads them.
 #pragma once
 
 #include <cerrno>
@@ -6,7 +7,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "costcore/command_line.hpp"
 #include "costcore/memory_io.hpp"
 
 namespace testing_support {
@@ -33,5 +36,13 @@ inline constexpr StreamShape stream_shapes[] = {
     {"bytes, not ready, the wait interrupted", 1, {.would_block = true, .interrupt_wait = true}},
     {"whole, every kind of stutter", costcore::never, {true, true, true}},
 };
+
+// What main reads from `program` run with `arguments` (string literals: the result points
+// into them).
+inline costcore::CommandLine command_line(const char* program, const std::vector<const char*>& arguments) {
+    std::vector<const char*> argv = {program};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return costcore::read_command_line(static_cast<int>(argv.size()), argv.data());
+}
 
 }  // namespace testing_support
