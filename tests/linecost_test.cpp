@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
@@ -11,9 +13,10 @@
 
 #include "costcore/answer_line.hpp"
 #include "costcore/memory_io.hpp"
+#include "in_process.hpp"
+#include "linecost/failure_report.hpp"
 #include "linecost/number_syntax.hpp"
 #include "report_shape.hpp"
-#include "in_process.hpp"
 
 namespace {
 
@@ -296,6 +299,37 @@ TEST(LinecostRun, ReportNamesTheFailedCheck) {
     EXPECT_EQ(report_for("1 x 1\n"), report_for("1 y 1\n"));
     EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("5 1 1\n0\n").substr(0, 30));
     EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("1 1 x\n").substr(0, 30));
+}
+
+// --- The runtime error report ------------------------------------------------------------
+
+// Distinct addresses in this program's image, to stand for a failed check and its callers.
+const char places[16] = {};
+
+std::string location_line(const void* address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "  $%08X", static_cast<unsigned>(linecost::image_offset(address)));
+    return line(text);
+}
+
+// The location twice, then one line for each traced call, innermost first; calls beyond the
+// trail's capacity were not kept and have no line.
+TEST(FailureReport, ALineForEachTracedCall) {
+    for (const std::size_t depth : {std::size_t{0}, std::size_t{1}, std::size_t{3}, linecost::CallTrail::capacity,
+                                    linecost::CallTrail::capacity + 1, linecost::CallTrail::capacity + 4}) {
+        linecost::Failure failure{201, &places[0], {}};
+        for (std::size_t i = 0; i < std::min(depth, linecost::CallTrail::capacity); ++i) {
+            failure.trail.calls[i] = &places[i + 1];
+        }
+        failure.trail.depth = depth;
+        std::string expected = "Runtime error 201 at $" + location_line(&places[0]).substr(3);
+        expected += location_line(&places[0]);
+        for (std::size_t i = std::min(depth, linecost::CallTrail::capacity); i-- != 0;) {
+            expected += location_line(&places[i + 1]);
+        }
+        expected += line("");
+        EXPECT_EQ(linecost::format_report(failure).view(), expected) << "depth=" << depth;
+    }
 }
 
 }  // namespace
