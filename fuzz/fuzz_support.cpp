@@ -14,28 +14,37 @@ namespace fuzz_support {
 
 namespace {
 
+// EINTR and EAGAIN say "try again", not "failed": a stream that answered them for ever would
+// never end a run. They come from the stutter instead.
+int lasting(int error) { return error == EINTR || costcore::would_block(error) ? EIO : error; }
+
 // Error numbers worth a read failure: ordinary ones, and those that collide with linecost's own
 // codes or lie outside the range an exit status can carry.
 int pick_read_error(FuzzedDataProvider& provider) {
-    static constexpr int picks[] = {EIO, EISDIR, EINTR, EAGAIN, EBADF, 100, 101, 106, 201, 255, 256, 1000};
+    static constexpr int picks[] = {EIO, EISDIR, EINVAL, ECONNRESET, EBADF, 100, 101, 106, 201, 255, 256, 1000};
     const auto choice = provider.ConsumeIntegralInRange<std::size_t>(0, std::size(picks));
     if (choice == std::size(picks)) {
-        return provider.ConsumeIntegralInRange(1, 300);
+        return lasting(provider.ConsumeIntegralInRange(1, 300));
     }
     return picks[choice];
 }
 
 // Error 0 stands for a device that takes nothing and says nothing.
 int pick_write_error(FuzzedDataProvider& provider) {
-    static constexpr int picks[] = {ENOSPC, EPIPE, EIO, 0, EAGAIN, 101, 300};
+    static constexpr int picks[] = {ENOSPC, EPIPE, EIO, 0, EFBIG, 101, 300};
     return picks[provider.ConsumeIntegralInRange<std::size_t>(0, std::size(picks) - 1)];
+}
+
+costcore::Stutter stutter_of(std::uint8_t bits) {
+    return {(bits & 0x01) != 0, (bits & 0x02) != 0, (bits & 0x04) != 0};
 }
 
 }  // namespace
 
 bool StreamPlan::plain() const noexcept {
     return max_read == costcore::never && !read_can_fail() && !out_limited() &&
-           out_max_write == costcore::never && !err_limited() && err_max_write == costcore::never;
+           out_max_write == costcore::never && !err_limited() && err_max_write == costcore::never &&
+           !read_stutter.any() && !out_stutter.any() && !err_stutter.any();
 }
 
 FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size) {
@@ -52,6 +61,11 @@ FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size) {
             plan.max_read = (flags & 0x0F) + 1u;
         }
     } else {
+        // Right before the flags, so that a seed of an older layout needs only a 0 put there.
+        const auto stutter = provider.ConsumeIntegral<std::uint16_t>();
+        plan.read_stutter = stutter_of(static_cast<std::uint8_t>(stutter & 0x07));
+        plan.out_stutter = stutter_of(static_cast<std::uint8_t>((stutter >> 3) & 0x07));
+        plan.err_stutter = stutter_of(static_cast<std::uint8_t>((stutter >> 6) & 0x07));
         if (flags & 0x01) plan.max_read = provider.ConsumeIntegralInRange<std::size_t>(1, 300);
         if (flags & 0x02) {
             fail_at = provider.ConsumeIntegral<std::uint16_t>();
@@ -72,22 +86,30 @@ FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size) {
 }
 
 WatchedInput::WatchedInput(std::string data, const StreamPlan& plan)
-    : input_(std::move(data), plan.max_read, plan.fail_at, plan.read_error) {}
+    : input_(std::move(data), plan.max_read, plan.fail_at, plan.read_error, plan.read_stutter) {}
 
 costcore::ReadResult WatchedInput::read(char* buffer, std::size_t capacity) {
     const costcore::ReadResult result = input_.read(buffer, capacity);
-    if (result.error != 0) {
+    if (result.error != 0 && result.error != EINTR && !costcore::would_block(result.error)) {
         failure_served_ = true;
     }
     return result;
 }
 
+int WatchedInput::wait_until_readable() { return input_.wait_until_readable(); }
+
 costcore::MemoryOutput make_output(const StreamPlan& plan) {
-    return costcore::MemoryOutput(plan.out_capacity, plan.out_max_write, plan.out_error);
+    return costcore::MemoryOutput(plan.out_capacity, plan.out_max_write, plan.out_error, plan.out_stutter);
 }
 
 costcore::MemoryOutput make_errors(const StreamPlan& plan) {
-    return costcore::MemoryOutput(plan.err_capacity, plan.err_max_write);
+    return costcore::MemoryOutput(plan.err_capacity, plan.err_max_write, ENOSPC, plan.err_stutter);
+}
+
+bool waited_wrongly(const WatchedInput& input, const costcore::MemoryOutput& output,
+                    const costcore::MemoryOutput& errors) {
+    return !input.stutter().waited_for_each_block() || !output.stutter().waited_for_each_block() ||
+           !errors.stutter().waited_for_each_block();
 }
 
 int reported_write_error(int error) noexcept { return error != 0 ? error : EIO; }

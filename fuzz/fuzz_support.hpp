@@ -24,6 +24,10 @@ struct StreamPlan {
     int out_error = ENOSPC;
     std::size_t err_capacity = costcore::never;
     std::size_t err_max_write = costcore::never;
+    // EINTR and EAGAIN before the calls of each stream: they must change nothing.
+    costcore::Stutter read_stutter;
+    costcore::Stutter out_stutter;
+    costcore::Stutter err_stutter;
 
     bool plain() const noexcept;
     bool read_can_fail() const noexcept { return fail_at != costcore::never; }
@@ -32,20 +36,24 @@ struct StreamPlan {
 };
 
 // One fuzz input taken apart. The last byte says how the streams behave (with more bytes before it
-// when its top bit is set), and everything before those bytes is the program's input, so that a
-// seed of plain text stays a plain run of that text but its last byte.
+// when its top bit is set: first two bytes of stutter, then the faults the flags pick), and
+// everything before those bytes is the program's input, so that a seed of plain text stays a
+// plain run of that text but its last byte.
 struct FuzzCase {
     std::string input;
     StreamPlan plan;
 };
 FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size);
 
-// A MemoryInput that remembers whether it ever handed out a failed read.
+// A MemoryInput that remembers whether it ever handed out a failed read (EINTR and EAGAIN from
+// the stutter are not failures).
 class WatchedInput final : public costcore::Input {
 public:
     WatchedInput(std::string data, const StreamPlan& plan);
     costcore::ReadResult read(char* buffer, std::size_t capacity) override;
+    int wait_until_readable() override;
     bool failure_served() const noexcept { return failure_served_; }
+    const costcore::StutterState& stutter() const noexcept { return input_.stutter(); }
 
 private:
     costcore::MemoryInput input_;
@@ -54,6 +62,11 @@ private:
 
 costcore::MemoryOutput make_output(const StreamPlan& plan);
 costcore::MemoryOutput make_errors(const StreamPlan& plan);
+
+// True when the run called a stream again after EAGAIN without waiting for it, or waited for
+// one that had not answered EAGAIN.
+bool waited_wrongly(const WatchedInput& input, const costcore::MemoryOutput& output,
+                    const costcore::MemoryOutput& errors);
 
 // What a write that fails with this error number reports: write_all turns a write that passed on
 // nothing without saying why into EIO.

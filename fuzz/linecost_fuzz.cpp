@@ -22,6 +22,7 @@ struct Outcome {
     std::string out;
     std::string err;
     bool read_failed;
+    bool waited_wrongly;  // see fuzz_support::waited_wrongly
 };
 
 Outcome run_linecost(const std::string& input, const StreamPlan& plan) {
@@ -29,7 +30,8 @@ Outcome run_linecost(const std::string& input, const StreamPlan& plan) {
     costcore::MemoryOutput output = make_output(plan);
     costcore::MemoryOutput errors = make_errors(plan);
     const int code = linecost::run(source, output, errors);
-    return {code, std::move(output.text), std::move(errors.text), source.failure_served()};
+    return {code, std::move(output.text), std::move(errors.text), source.failure_served(),
+            waited_wrongly(source, output, errors)};
 }
 
 bool is_report(std::string_view err, int code) {
@@ -73,6 +75,7 @@ std::string clipped(const std::string& expected, const StreamPlan& plan) {
 void check_against_plain_run(const std::string& input, const StreamPlan& plan, const Outcome& plain,
                              const Outcome& outcome) {
     const auto detail = [&] { return describe(input, outcome) + "\nplain run:\n" + describe(input, plain); };
+    require(!outcome.waited_wrongly, "a stream was not waited for once after each EAGAIN", detail);
     if (outcome.read_failed) {
         // Where a number should begin, with nothing skipped, a failed read is a missing number;
         // anywhere else it is the error number's own code.

@@ -22,6 +22,7 @@ struct Outcome {
     std::string out;
     std::string err;
     bool read_failed;
+    bool waited_wrongly;  // see fuzz_support::waited_wrongly
 };
 
 Outcome run_streamcost(const std::string& input, const StreamPlan& plan) {
@@ -29,7 +30,8 @@ Outcome run_streamcost(const std::string& input, const StreamPlan& plan) {
     costcore::MemoryOutput output = make_output(plan);
     costcore::MemoryOutput errors = make_errors(plan);
     const auto status = static_cast<int>(streamcost::run(source, output, errors));
-    return {status, std::move(output.text), std::move(errors.text), source.failure_served()};
+    return {status, std::move(output.text), std::move(errors.text), source.failure_served(),
+            waited_wrongly(source, output, errors)};
 }
 
 std::string line(std::string_view message) {
@@ -94,6 +96,7 @@ void check_read_failure(const std::string& input, const StreamPlan& plan, const 
 void check_against_plain_run(const std::string& input, const StreamPlan& plan, const Outcome& plain,
                              const Outcome& outcome) {
     const auto detail = [&] { return describe(input, outcome) + "\nplain run:\n" + describe(input, plain); };
+    require(!outcome.waited_wrongly, "a stream was not waited for once after each EAGAIN", detail);
     if (outcome.read_failed) {
         check_read_failure(input, plan, outcome);
     } else if (plain.status == 0 && plain.out.size() > plan.out_capacity) {

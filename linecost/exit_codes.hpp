@@ -5,6 +5,9 @@ namespace linecost {
 
 enum ExitCode : int {
     success = 0,
+    // An argument other than --help or --version alone. Nothing was read, and the error stream
+    // names the argument and shows how the program is used; there is no runtime error report.
+    usage = 2,
     // A failed read of standard input whose error number cannot stand as the code itself.
     read_error = 100,
     // Writing the answer line failed or passed on only part of it.
@@ -19,7 +22,7 @@ enum ExitCode : int {
 // The code for a failed read with this error number: the number itself when it lies in 1 to 255
 // and is none of the codes above, else read_error.
 constexpr int read_failure_code(int error) noexcept {
-    if (error < 1 || error > 255 || error == read_error || error == write_error ||
+    if (error < 1 || error > 255 || error == usage || error == read_error || error == write_error ||
         error == invalid_number || error == range_error) {
         return read_error;
     }

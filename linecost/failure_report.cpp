@@ -1,9 +1,7 @@
 #include "failure_report.hpp"
 
 #include <algorithm>
-#include <string_view>
-
-#include "costcore/answer_line.hpp"
+#include <cstdint>
 
 // The linker's symbol for the first byte of the executable's image.
 #ifdef _WIN32
@@ -18,17 +16,17 @@ namespace linecost {
 
 namespace {
 
-void append_hex(std::string& text, std::uint32_t value) {
+void append_hex(Report& text, std::uint32_t value) {
     static constexpr char digits[] = "0123456789ABCDEF";
     for (int shift = 28; shift >= 0; shift -= 4) {
-        text += digits[(value >> shift) & 0xF];
+        text.append(digits[(value >> shift) & 0xF]);
     }
 }
 
-void append_call_line(std::string& text, const void* address) {
-    text += "  $";
+void append_call_line(Report& text, const void* address) {
+    text.append("  $");
     append_hex(text, image_offset(address));
-    text += costcore::line_end;
+    text.end_line();
 }
 
 }  // namespace
@@ -38,18 +36,17 @@ std::uint32_t image_offset(const void* address) noexcept {
     return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(address) - base);
 }
 
-std::string format_report(const Failure& failure) {
-    std::string text = "Runtime error ";
-    text += std::to_string(failure.code);
-    text += " at $";
+Report format_report(const Failure& failure) noexcept {
+    Report text;
+    text.append("Runtime error ").append_decimal(std::int64_t{failure.code}).append(" at $");
     append_hex(text, image_offset(failure.location));
-    text += costcore::line_end;
+    text.end_line();
     append_call_line(text, failure.location);
     const std::size_t depth = std::min(failure.trail.depth, CallTrail::capacity);
     for (std::size_t i = depth; i-- != 0;) {
         append_call_line(text, failure.trail.calls[i]);
     }
-    text += costcore::line_end;
+    text.end_line();
     return text;
 }
 

@@ -4,7 +4,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+
+#include "costcore/answer_line.hpp"
+#include "costcore/fixed_text.hpp"
 
 namespace linecost {
 
@@ -43,8 +45,17 @@ struct Failure {
 // whatever address-space randomisation does, and what addr2line takes.
 std::uint32_t image_offset(const void* address) noexcept;
 
+// Room for the longest report: the heading with the longest code, the location line, a line per
+// traced call and the empty line. Made in place, so that a run that cannot obtain memory can still
+// report its failure.
+inline constexpr std::size_t report_capacity =
+    (sizeof "Runtime error -2147483648 at $XXXXXXXX" - 1) +
+    (CallTrail::capacity + 1) * (sizeof "  $XXXXXXXX" - 1) +
+    (CallTrail::capacity + 3) * costcore::line_end.size();
+using Report = costcore::FixedText<report_capacity>;
+
 // "Runtime error CODE at $LOCATION", then "  $LOCATION" and one "  $CALL" line per call that
 // led there, innermost first, then an empty line; every line ends with the platform's line end.
-std::string format_report(const Failure& failure);
+Report format_report(const Failure& failure) noexcept;
 
 }  // namespace linecost

@@ -72,7 +72,8 @@ int LineReader::peek() {
         return buffer_[position_];
     }
     if (!exhausted_) {
-        const costcore::ReadResult result = input_.read(reinterpret_cast<char*>(buffer_.data()), buffer_.size());
+        const costcore::ReadResult result =
+            costcore::read_some(input_, reinterpret_cast<char*>(buffer_.data()), buffer_.size());
         position_ = 0;
         end_ = result.count;
         if (result.count != 0) {

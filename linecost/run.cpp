@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "costcore/answer_line.hpp"
 #include "costcore/huge_pages.hpp"
@@ -59,11 +60,16 @@ void prepare_workspace() {
 costcore::CostRow* const table = workspace.table;
 unsigned char* const symbols = workspace.symbols;
 
+// Where the run stands: the traced calls now running, and the first failed check.
+struct Checks {
+    CallTrail trail{};
+    Failure failure{};
+};
+
 struct Session {
     LineReader reader;
     costcore::Output& output;
-    CallTrail trail{};
-    Failure failure{};
+    Checks& checks;
 };
 
 struct Instance {
@@ -76,73 +82,122 @@ struct Instance {
 // The check that follows every operation: false while all is well. On the first failure it
 // records the code, where the check stands (the address it returns to) and the calls that led
 // there. Never inlined, so that its return address is the check's own.
-[[gnu::noinline]] bool failed(Session& session, int code) {
+[[gnu::noinline]] bool failed(Checks& checks, int code) {
     if (code == success) {
         return false;
     }
-    session.failure = Failure{code, __builtin_return_address(0), session.trail};
+    checks.failure = Failure{code, __builtin_return_address(0), checks.trail};
     return true;
 }
 
 int write_code(int error) { return error == 0 ? success : write_error; }
 
 [[gnu::noinline]] bool read_numbers(Session& session, Instance& instance) {
-    const TrailEntry entry(session.trail, __builtin_return_address(0));
+    const TrailEntry entry(session.checks.trail, __builtin_return_address(0));
     LineReader& reader = session.reader;
-    return !failed(session, reader.read_number(instance.symbol_count)) &&
-           !failed(session, reader.read_number(instance.cross_cost)) &&
-           !failed(session, reader.read_number(instance.switch_cost)) &&
-           !failed(session, reader.discard_rest_of_line());
+    Checks& checks = session.checks;
+    return !failed(checks, reader.read_number(instance.symbol_count)) &&
+           !failed(checks, reader.read_number(instance.cross_cost)) &&
+           !failed(checks, reader.read_number(instance.switch_cost)) &&
+           !failed(checks, reader.discard_rest_of_line());
 }
 
 // Only the bytes the table can use are kept; the rest of the line is still read and counted.
 [[gnu::noinline]] bool read_symbols(Session& session, Instance& instance) {
-    const TrailEntry entry(session.trail, __builtin_return_address(0));
+    const TrailEntry entry(session.checks.trail, __builtin_return_address(0));
     const auto keep = static_cast<std::size_t>(std::clamp<Cost>(instance.symbol_count, 0, max_symbols));
-    return !failed(session, session.reader.read_line(std::span(symbols, keep), instance.line)) &&
-           !failed(session, session.reader.consume_line_end());
+    return !failed(session.checks, session.reader.read_line(std::span(symbols, keep), instance.line)) &&
+           !failed(session.checks, session.reader.consume_line_end());
 }
 
 // symbol_count must name a row of the table, and the line must hold that many symbols.
 [[gnu::noinline]] bool fits_table(Session& session, const Instance& instance) {
-    const TrailEntry entry(session.trail, __builtin_return_address(0));
+    const TrailEntry entry(session.checks.trail, __builtin_return_address(0));
     const bool fits = instance.symbol_count >= 0 &&
                       instance.symbol_count <= static_cast<Cost>(max_symbols) &&
                       instance.line.length >= static_cast<std::uint64_t>(instance.symbol_count);
-    return !failed(session, fits ? success : range_error);
+    return !failed(session.checks, fits ? success : range_error);
 }
 
 [[gnu::noinline]] bool write_answer(Session& session, Cost answer) {
-    const TrailEntry entry(session.trail, __builtin_return_address(0));
+    const TrailEntry entry(session.checks.trail, __builtin_return_address(0));
     const costcore::AnswerLine line = costcore::format_answer_line(answer);
-    return !failed(session, write_code(costcore::write_all(session.output, line.number()))) &&
-           !failed(session, write_code(costcore::write_all(session.output, costcore::line_end)));
+    return !failed(session.checks, write_code(costcore::write_all(session.output, line.number()))) &&
+           !failed(session.checks, write_code(costcore::write_all(session.output, costcore::line_end)));
 }
 
-int stop(const Session& session, costcore::Output& errors) {
-    costcore::write_all(errors, format_report(session.failure));
-    return session.failure.code;
+// The report is made in place: the run has no memory to spare.
+int stop(const Checks& checks, costcore::Output& errors) {
+    costcore::write_all(errors, format_report(checks.failure).view());
+    return checks.failure.code;
 }
 
-}  // namespace
-
-[[gnu::noinline]] int run(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
+[[gnu::noinline]] int solve(Checks& checks, costcore::Input& input, costcore::Output& output,
+                            costcore::Output& errors) {
+    const TrailEntry entry(checks.trail, __builtin_return_address(0));
     prepare_workspace();
-    Session session{LineReader(input, workspace.input_buffer), output};
-    const TrailEntry entry(session.trail, __builtin_return_address(0));
+    Session session{LineReader(input, workspace.input_buffer), output, checks};
     Instance instance;
 
     if (!read_numbers(session, instance) || !read_symbols(session, instance) ||
         !fits_table(session, instance)) {
-        return stop(session, errors);
+        return stop(checks, errors);
     }
     const auto count = static_cast<std::size_t>(instance.symbol_count);
     table[0] = costcore::initial_row(instance.switch_cost);
     costcore::advance_rows(table, symbols, count, instance.cross_cost, instance.switch_cost);
     if (!write_answer(session, costcore::final_cost(table[count]))) {
-        return stop(session, errors);
+        return stop(checks, errors);
     }
     return success;
+}
+
+// The text of --help or --version, checked like the answer line.
+[[gnu::noinline]] int print(Checks& checks, std::string_view text, costcore::Output& output,
+                            costcore::Output& errors) {
+    const TrailEntry entry(checks.trail, __builtin_return_address(0));
+    if (failed(checks, write_code(costcore::write_all(output, text)))) {
+        return stop(checks, errors);
+    }
+    return success;
+}
+
+constexpr std::string_view program = "linecost";
+
+constexpr std::string_view description[] = {
+    "Reads one instance from standard input: a line with symbol_count, cross_cost and",
+    "switch_cost (decimal, or hexadecimal, binary or octal after a prefix), then a line of",
+    "symbols. Writes the least cost of a two-state walk over the first symbol_count symbols to",
+    "standard output, as one line.",
+    "Exit status: 0 on success; 2 for an argument other than --help or --version alone; else",
+    "the code of the read, write or check that failed, with a runtime error report on standard",
+    "error.",
+};
+
+}  // namespace
+
+[[gnu::noinline]] int run(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
+    Checks checks;
+    const TrailEntry entry(checks.trail, __builtin_return_address(0));
+    return solve(checks, input, output, errors);
+}
+
+[[gnu::noinline]] int run_program(const costcore::CommandLine& command, costcore::Input& input,
+                                  costcore::Output& output, costcore::Output& errors) {
+    Checks checks;
+    const TrailEntry entry(checks.trail, __builtin_return_address(0));
+    switch (command.request) {
+    case costcore::Request::run:
+        break;
+    case costcore::Request::help:
+        return print(checks, costcore::help_text(program, description).view(), output, errors);
+    case costcore::Request::version:
+        return print(checks, costcore::version_line(program).view(), output, errors);
+    case costcore::Request::unexpected:
+        costcore::report_unexpected_argument(program, command.unexpected, errors);
+        return usage;
+    }
+    return solve(checks, input, output, errors);
 }
 
 }  // namespace linecost

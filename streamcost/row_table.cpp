@@ -16,8 +16,6 @@ namespace streamcost {
 
 namespace {
 
-using costcore::huge_page_size;
-
 constexpr std::size_t row_size = sizeof(costcore::CostRow);
 
 std::optional<std::size_t> table_bytes(std::uint64_t row_count) {
@@ -59,28 +57,43 @@ std::uint64_t physical_memory_bytes() {
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
 }
 
+// An anonymous mapping is zeroed by the kernel and only costs memory where it is touched.
+void* map_zeroed(std::size_t size) {
+    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
 }  // namespace
 
-// An anonymous mapping is zeroed by the kernel and only costs memory where it is touched. The
-// mapping is padded so that the rows can start on a huge-page boundary.
+// A table that fills at least one huge page is mapped with a huge page to spare, so that its rows
+// can start on a huge-page boundary. Should that much address space not be had (or the size the
+// kernel gave be wrong), the table is mapped as it is: alignment only buys speed.
 std::optional<RowTable> RowTable::create(std::uint64_t row_count) {
     const std::optional<std::size_t> bytes = table_bytes(row_count);
-    if (!bytes || *bytes > physical_memory_bytes() ||
-        *bytes > std::numeric_limits<std::size_t>::max() - 2 * huge_page_size) {
+    if (!bytes || *bytes > physical_memory_bytes()) {
         return std::nullopt;
     }
-    const std::size_t block_size = *bytes + huge_page_size;
-    void* block =
-        ::mmap(nullptr, block_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) {
+    const std::size_t huge_page = costcore::transparent_huge_page_size();
+    const bool uses_huge_pages = huge_page != 0 && *bytes >= huge_page;
+    if (uses_huge_pages && *bytes <= std::numeric_limits<std::size_t>::max() - huge_page) {
+        const std::size_t block_size = *bytes + huge_page;
+        if (void* block = map_zeroed(block_size)) {
+            const auto address = reinterpret_cast<std::uintptr_t>(block);
+            const std::uintptr_t aligned = (address + huge_page - 1) & ~(huge_page - 1);
+            const std::size_t rounded = (*bytes + huge_page - 1) & ~(huge_page - 1);
+            costcore::advise_huge_pages(reinterpret_cast<void*>(aligned),
+                                        std::min(rounded, block_size - (aligned - address)));
+            return RowTable(reinterpret_cast<costcore::CostRow*>(aligned), block, block_size);
+        }
+    }
+    void* block = map_zeroed(*bytes);
+    if (block == nullptr) {
         return std::nullopt;
     }
-    const auto address = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t aligned = (address + huge_page_size - 1) & ~(huge_page_size - 1);
-    const std::size_t rounded = (*bytes + huge_page_size - 1) & ~(huge_page_size - 1);
-    costcore::advise_huge_pages(reinterpret_cast<void*>(aligned),
-                                std::min(rounded, block_size - (aligned - address)));
-    return RowTable(reinterpret_cast<costcore::CostRow*>(aligned), block, block_size);
+    if (uses_huge_pages) {
+        costcore::advise_huge_pages(block, *bytes);
+    }
+    return RowTable(static_cast<costcore::CostRow*>(block), block, *bytes);
 }
 
 void RowTable::release() noexcept { ::munmap(block_, block_size_); }

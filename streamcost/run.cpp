@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <string>
+#include <span>
 #include <string_view>
 #include <utility>
 
 #include "costcore/answer_line.hpp"
+#include "costcore/fixed_text.hpp"
 #include "costcore/recurrence.hpp"
 #include "row_table.hpp"
 #include "token_reader.hpp"
@@ -19,44 +22,59 @@ namespace {
 
 using costcore::Cost;
 
-ExitStatus fail(costcore::Output& errors, std::string_view message) {
-    std::string line = "streamcost: ";
-    line += message;
-    line += costcore::line_end;
-    costcore::write_all(errors, line);
+constexpr std::string_view program = "streamcost";
+
+// Room for the longest failure line: a name, its complaint and the quoted bytes of a number,
+// each of them possibly shown as \xHH.
+using Message = costcore::FixedText<256>;
+
+// A failure line starts with the program's name.
+Message message(std::string_view text) {
+    Message line;
+    line.append(program).append(": ").append(text);
+    return line;
+}
+
+ExitStatus fail(costcore::Output& errors, Message& line) {
+    costcore::write_all(errors, line.end_line().view());
     return ExitStatus::failure;
 }
 
 // Printable ASCII as it is, every other byte as \xHH, in double quotes.
-std::string quoted(std::string_view bytes) {
+void append_quoted(Message& line, std::string_view bytes) {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string text = "\"";
+    line.append('"');
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
-            text += c;
+            line.append(c);
         } else {
-            text += "\\x";
-            text += hex[byte >> 4];
-            text += hex[byte & 0xf];
+            line.append("\\x").append(hex[byte >> 4]).append(hex[byte & 0xf]);
         }
     }
-    return text + "\"";
+    line.append('"');
 }
 
-std::string read_failure(int error) {
-    return std::string("cannot read standard input: ") + std::strerror(error);
+Message read_failure(int error) {
+    Message line = message("cannot read standard input: ");
+    line.append(std::strerror(error));
+    return line;
 }
 
-std::string number_failure(std::string_view name, const NumberResult& number, int read_error) {
-    std::string message(name);
+Message number_failure(std::string_view name, const NumberResult& number, int read_error) {
+    Message line = message(name);
     switch (number.error) {
     case NumberError::missing:
-        return message + ": expected a number, found the end of the input";
+        line.append(": expected a number, found the end of the input");
+        return line;
     case NumberError::malformed:
-        return message + ": expected a number, found " + quoted(number.found);
+        line.append(": expected a number, found ");
+        append_quoted(line, number.found.view());
+        return line;
     case NumberError::out_of_range:
-        return message + ": out of the signed 64-bit range: " + quoted(number.found);
+        line.append(": out of the signed 64-bit range: ");
+        append_quoted(line, number.found.view());
+        return line;
     case NumberError::read_failed:
     case NumberError::none:
         break;
@@ -70,10 +88,55 @@ struct Instance {
     Cost switch_cost;
 };
 
+struct FreeDeleter {
+    void operator()(void* block) const noexcept { std::free(block); }
+};
+
+// The buffer the input is read through. Its bytes are not zeroed: only bytes that a read has
+// filled are ever looked at, and zeroing would touch all its pages, which costs more than
+// reading a small instance.
+struct ReadBuffer {
+    std::unique_ptr<unsigned char[], FreeDeleter> bytes;
+    std::size_t size = 0;
+
+    std::span<unsigned char> span() const noexcept { return {bytes.get(), size}; }
+};
+
+constexpr std::size_t largest_read_buffer = std::size_t{1} << 20;
+constexpr std::size_t smallest_read_buffer = std::size_t{4} << 10;
+
+// Large reads are what make a long symbol token fast, but a smaller buffer costs nothing else:
+// when memory is short, half the size is tried, and half again, down to one page. Empty when not
+// even that can be had. malloc, not new (std::nothrow): libstdc++ makes the latter from the
+// throwing new, and when memory is short the exception itself may not be had, which ends the
+// process in std::terminate.
+ReadBuffer allocate_read_buffer() noexcept {
+    for (std::size_t size = largest_read_buffer; size >= smallest_read_buffer; size /= 2) {
+        if (void* bytes = std::malloc(size)) {
+            return {std::unique_ptr<unsigned char[], FreeDeleter>(static_cast<unsigned char*>(bytes)), size};
+        }
+    }
+    return {};
+}
+
+ExitStatus print(std::string_view text, costcore::Output& output, costcore::Output& errors) {
+    if (const int error = costcore::write_all(output, text); error != 0) {
+        Message line = message("cannot write standard output: ");
+        line.append(std::strerror(error));
+        return fail(errors, line);
+    }
+    return ExitStatus::success;
+}
+
 }  // namespace
 
 ExitStatus run(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    TokenReader reader(input);
+    const ReadBuffer buffer = allocate_read_buffer();
+    if (buffer.size == 0) {
+        Message line = message("cannot allocate the read buffer");
+        return fail(errors, line);
+    }
+    TokenReader reader(input, buffer.span());
 
     Instance instance{};
     const std::pair<std::string_view, Cost*> fields[] = {
@@ -84,18 +147,23 @@ ExitStatus run(costcore::Input& input, costcore::Output& output, costcore::Outpu
     for (const auto& [name, value] : fields) {
         const NumberResult number = reader.read_number();
         if (number.error != NumberError::none) {
-            return fail(errors, number_failure(name, number, reader.read_error()));
+            Message line = number_failure(name, number, reader.read_error());
+            return fail(errors, line);
         }
         *value = number.value;
     }
     if (instance.symbol_count < 0) {
-        return fail(errors, "symbol_count must not be negative: " + std::to_string(instance.symbol_count));
+        Message line = message("symbol_count must not be negative: ");
+        line.append_decimal(instance.symbol_count);
+        return fail(errors, line);
     }
     const auto symbol_count = static_cast<std::uint64_t>(instance.symbol_count);
 
     std::optional<RowTable> table = RowTable::create(symbol_count + 1);
     if (!table) {
-        return fail(errors, "cannot allocate the table of " + std::to_string(symbol_count + 1) + " rows");
+        Message line = message("cannot allocate the table of ");
+        line.append_decimal(symbol_count + 1).append(" rows");
+        return fail(errors, line);
     }
     costcore::CostRow* const rows = table->rows();
     rows[0] = costcore::initial_row(instance.switch_cost);
@@ -116,18 +184,40 @@ ExitStatus run(costcore::Input& input, costcore::Output& output, costcore::Outpu
         }
     }
     if (reader.read_error() != 0) {
-        return fail(errors, read_failure(reader.read_error()));
+        Message line = read_failure(reader.read_error());
+        return fail(errors, line);
     }
     if (done < symbol_count) {
-        return fail(errors, "symbols: expected " + std::to_string(symbol_count) + ", found " +
-                                std::to_string(done));
+        Message line = message("symbols: expected ");
+        line.append_decimal(symbol_count).append(", found ").append_decimal(done);
+        return fail(errors, line);
     }
 
     const costcore::AnswerLine line = costcore::format_answer_line(costcore::final_cost(rows[symbol_count]));
-    if (const int error = costcore::write_all(output, line.whole()); error != 0) {
-        return fail(errors, std::string("cannot write standard output: ") + std::strerror(error));
+    return print(line.whole(), output, errors);
+}
+
+ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
+                       costcore::Output& output, costcore::Output& errors) {
+    static constexpr std::string_view description[] = {
+        "Reads one instance from standard input as white-space separated tokens: symbol_count,",
+        "cross_cost and switch_cost (decimal integers), then the symbols. Writes the least cost of",
+        "a two-state walk over the first symbol_count symbols to standard output, as one line.",
+        "Exit status: 0 on success; 1 on a failure, with one line on standard error saying which;",
+        "2 for an argument other than --help or --version alone.",
+    };
+    switch (command.request) {
+    case costcore::Request::run:
+        break;
+    case costcore::Request::help:
+        return print(costcore::help_text(program, description).view(), output, errors);
+    case costcore::Request::version:
+        return print(costcore::version_line(program).view(), output, errors);
+    case costcore::Request::unexpected:
+        costcore::report_unexpected_argument(program, command.unexpected, errors);
+        return ExitStatus::usage;
     }
-    return ExitStatus::success;
+    return run(input, output, errors);
 }
 
 }  // namespace streamcost

@@ -2,18 +2,27 @@
 #pragma once
 
 #include "costcore/byte_io.hpp"
+#include "costcore/command_line.hpp"
 
 namespace streamcost {
 
 // Every way a run ends.
 enum class ExitStatus : int {
-    success = 0,  // the answer line was written
-    failure = 1,  // bad input, no memory for the table, or a failed read or write; one line on
-                  // the error stream says which, and nothing is on standard output
+    success = 0,  // the answer line was written (or the text --help or --version asked for)
+    failure = 1,  // bad input, no memory for the table or the read buffer, or a failed read or
+                  // write; one line on the error stream says which, and nothing is on standard
+                  // output
+    usage = 2,    // an unexpected argument; nothing was read, and the error stream says which
+                  // argument and how the program is used
 };
 
 // Reads one instance from `input`, writes the answer line to `output`, and reports a failure as
 // one "streamcost: ..." line on `errors`.
 ExitStatus run(costcore::Input& input, costcore::Output& output, costcore::Output& errors);
+
+// The whole program: without arguments the run above; with --help or --version their text on
+// `output`; with any other argument the report of it on `errors`, reading nothing.
+ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
+                       costcore::Output& output, costcore::Output& errors);
 
 }  // namespace streamcost

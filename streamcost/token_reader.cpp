@@ -8,8 +8,6 @@ namespace streamcost {
 
 namespace {
 
-constexpr std::size_t buffer_size = std::size_t{1} << 20;
-
 constexpr bool is_digit(unsigned char byte) noexcept { return byte >= '0' && byte <= '9'; }
 
 }  // namespace
@@ -34,10 +32,8 @@ const unsigned char* find_white_space(const unsigned char* begin, const unsigned
     return std::find_if(begin, end, is_white_space);
 }
 
-// The buffer is not zeroed: only bytes that a read has filled are ever looked at, and zeroing it
-// would touch all its pages, which costs more than reading a small instance.
-TokenReader::TokenReader(costcore::Input& input)
-    : input_(input), buffer_(std::make_unique_for_overwrite<unsigned char[]>(buffer_size)) {}
+TokenReader::TokenReader(costcore::Input& input, std::span<unsigned char> buffer)
+    : input_(input), buffer_(buffer) {}
 
 bool TokenReader::fill() {
     if (position_ < end_) {
@@ -46,7 +42,8 @@ bool TokenReader::fill() {
     if (exhausted_) {
         return false;
     }
-    const costcore::ReadResult result = input_.read(reinterpret_cast<char*>(buffer_.get()), buffer_size);
+    const costcore::ReadResult result =
+        costcore::read_some(input_, reinterpret_cast<char*>(buffer_.data()), buffer_.size());
     position_ = 0;
     end_ = result.count;
     if (result.count == 0) {
@@ -73,23 +70,21 @@ std::span<const unsigned char> TokenReader::token_bytes(std::size_t limit) {
     if (limit == 0 || !fill()) {
         return {};
     }
-    const unsigned char* begin = buffer_.get() + position_;
+    const unsigned char* begin = buffer_.data() + position_;
     const unsigned char* stop = find_white_space(begin, begin + std::min(limit, end_ - position_));
     position_ += static_cast<std::size_t>(stop - begin);
     return {begin, stop};
 }
 
-// Up to `limit` bytes of the token at hand, for an error message; "..." marks a cut.
-std::string TokenReader::preview_token(std::size_t limit) {
-    std::string text;
-    while (fill() && !is_white_space(buffer_[position_])) {
-        if (text.size() == limit) {
-            text += "...";
+// Up to `limit` more bytes of the token at hand, for an error message; "..." marks a cut.
+void TokenReader::preview_token(costcore::FixedText<found_capacity>& text, std::size_t limit) {
+    for (std::size_t taken = 0; fill() && !is_white_space(buffer_[position_]); ++taken) {
+        if (taken == limit) {
+            text.append("...");
             break;
         }
-        text += static_cast<char>(buffer_[position_++]);
+        text.append(static_cast<char>(buffer_[position_++]));
     }
-    return text;
 }
 
 NumberResult TokenReader::read_number() {
@@ -98,11 +93,10 @@ NumberResult TokenReader::read_number() {
         result.error = read_error_ != 0 ? NumberError::read_failed : NumberError::missing;
         return result;
     }
-    std::string consumed;
     const unsigned char lead = buffer_[position_];
     const bool negative = lead == '-';
     if (lead == '-' || lead == '+') {
-        consumed += static_cast<char>(lead);
+        result.found.append(static_cast<char>(lead));
         ++position_;
     }
 
@@ -115,7 +109,8 @@ NumberResult TokenReader::read_number() {
         const unsigned digit = buffer_[position_] - '0';
         if (magnitude > (limit - digit) / 10) {
             result.error = NumberError::out_of_range;
-            result.found = consumed + std::to_string(magnitude) + preview_token(8);
+            result.found.append_decimal(magnitude);
+            preview_token(result.found, 8);
             return result;
         }
         magnitude = magnitude * 10 + digit;
@@ -128,7 +123,7 @@ NumberResult TokenReader::read_number() {
     }
     if (!any_digit) {
         result.error = NumberError::malformed;
-        result.found = consumed + preview_token(16);
+        preview_token(result.found, 16);
         return result;
     }
     result.value = static_cast<costcore::Cost>(negative ? 0 - magnitude : magnitude);

@@ -3,11 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
-#include <string>
 
 #include "costcore/byte_io.hpp"
+#include "costcore/fixed_text.hpp"
 #include "costcore/recurrence.hpp"
 
 namespace streamcost {
@@ -28,15 +27,20 @@ enum class NumberError {
     read_failed,   // reading standard input failed
 };
 
+// Room for what a NumberResult shows of the bytes it found: a sign, 19 digits, 8 more bytes and
+// "...".
+inline constexpr std::size_t found_capacity = 32;
+
 struct NumberResult {
     costcore::Cost value = 0;
     NumberError error = NumberError::none;
-    std::string found;  // with malformed and out_of_range: the start of what stood there
+    costcore::FixedText<found_capacity> found;  // with malformed and out_of_range: the start of what stood there
 };
 
 class TokenReader {
 public:
-    explicit TokenReader(costcore::Input& input);
+    // Reads through `buffer`, which the caller owns; the larger it is, the fewer reads it takes.
+    TokenReader(costcore::Input& input, std::span<unsigned char> buffer);
 
     // An optionally signed decimal integer after any white space. The number ends at the first
     // byte that is not a digit, and that byte is left for the next read.
@@ -55,10 +59,10 @@ public:
 
 private:
     bool fill();
-    std::string preview_token(std::size_t limit);
+    void preview_token(costcore::FixedText<found_capacity>& text, std::size_t limit);
 
     costcore::Input& input_;
-    std::unique_ptr<unsigned char[]> buffer_;
+    std::span<unsigned char> buffer_;
     std::size_t position_ = 0;
     std::size_t end_ = 0;
     bool exhausted_ = false;

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "costcore/answer_line.hpp"
 #include "costcore/memory_io.hpp"
+#include "in_process.hpp"
+#include "linecost/failure_report.hpp"
 #include "linecost/number_syntax.hpp"
 #include "report_shape.hpp"
 
@@ -19,6 +24,7 @@ using costcore::Cost;
 using costcore::MemoryInput;
 using costcore::MemoryOutput;
 using costcore::never;
+using testing_support::stream_shapes;
 using namespace std::string_literals;
 
 constexpr Cost min_cost = std::numeric_limits<Cost>::min();
@@ -76,12 +82,14 @@ struct Outcome {
     int code;
     std::string out;
     std::string err;
+    bool waited_right;  // once after each EAGAIN of any stream, and only then
 };
 
-Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput()) {
-    MemoryOutput errors;
+Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput(), MemoryOutput&& errors = MemoryOutput()) {
     const int code = linecost::run(input, output, errors);
-    return {code, output.text, errors.text};
+    const bool waited_right = input.stutter().waited_for_each_block() && output.stutter().waited_for_each_block() &&
+                              errors.stutter().waited_for_each_block();
+    return {code, output.text, errors.text, waited_right};
 }
 
 void expect_report(const std::string& err, int code, const std::string& label) {
@@ -155,12 +163,15 @@ TEST(LinecostRun, Instances) {
         {"100001 1 1\n0\n", "", 201},
         {"$7FFFFFFFFFFFFFFF 1 1\n0\n", "", 201},
     };
+    // The streams in every shape: among them one byte at a time, so that every item crosses a
+    // buffer boundary, and every call interrupted or not ready first.
     for (const RunCase& c : cases) {
-        for (const std::size_t max_read : {never, std::size_t{1}}) {
-            const std::string label = "input=\"" + c.input + "\" max_read=" + std::to_string(max_read);
-            MemoryInput input(c.input, max_read);
-            const Outcome outcome = run_on(input);
+        for (const auto& shape : stream_shapes) {
+            const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
+            MemoryInput input = shape.input(c.input);
+            const Outcome outcome = run_on(input, shape.output(), shape.output());
             EXPECT_EQ(outcome.code, c.code) << label;
+            EXPECT_TRUE(outcome.waited_right) << label;
             if (c.code == 0) {
                 EXPECT_EQ(outcome.out, line(c.answer)) << label;
                 EXPECT_EQ(outcome.err, "") << label;
@@ -206,6 +217,7 @@ TEST(LinecostRun, FailedReadAtEachOperation) {
         {9, EIO, EIO},   // inside the symbol line
         {11, EIO, EIO},  // at the symbol line's end
         {11, 106, 100},  // error numbers that would read as another code
+        {11, 2, 100},
         {11, 101, 100},
         {11, 201, 100},
         {11, 300, 100},
@@ -237,6 +249,47 @@ TEST(LinecostRun, FailedWrites) {
     EXPECT_EQ(run_on(input, MemoryOutput(never, 1)).out, line("-5"));
 }
 
+struct CommandCase {
+    std::vector<const char*> arguments;  // after the program's name
+    std::size_t out_capacity;
+    int code;
+    std::string_view out_start;
+};
+
+// The text --help and --version ask for is written like the answer: a failed write stops with
+// 101 and the report. An unexpected argument is no failed read or write: code 2, and no report.
+// Only a run without arguments reads the input.
+TEST(LinecostRun, CommandLines) {
+    const CommandCase cases[] = {
+        {{}, never, 0, "4"},
+        {{"--help"}, never, 0, "Usage: linecost "},
+        {{"--help"}, 0, 101, ""},
+        {{"--help"}, 20, 101, "Usage: linecost "},
+        {{"--version"}, never, 0, "linecost (costtools) "},
+        {{"--version"}, 0, 101, ""},
+        {{"x"}, never, 2, ""},
+        {{"x"}, 0, 2, ""},
+    };
+    for (const CommandCase& c : cases) {
+        const std::string label = (c.arguments.empty() ? "no arguments" : c.arguments[0]) +
+                                  std::string(" out_capacity=") + std::to_string(c.out_capacity);
+        MemoryInput input("4 10 3\n0000\n");
+        MemoryOutput output(c.out_capacity);
+        MemoryOutput errors;
+        const costcore::CommandLine command = testing_support::command_line("linecost", c.arguments);
+        EXPECT_EQ(linecost::run_program(command, input, output, errors), c.code) << label;
+        EXPECT_EQ(output.text.substr(0, c.out_start.size()), c.out_start) << label;
+        if (c.code == 101) {
+            expect_report(errors.text, 101, label);
+        } else if (c.code == 2) {
+            EXPECT_EQ(errors.text.rfind("linecost: unexpected argument 'x'", 0), 0u) << label << ": " << errors.text;
+        } else {
+            EXPECT_EQ(errors.text, "") << label;
+        }
+        EXPECT_EQ(input.consumed() != 0, c.arguments.empty()) << label;
+    }
+}
+
 TEST(LinecostRun, ReportNamesTheFailedCheck) {
     const auto report_for = [](std::string_view text) {
         MemoryInput input{std::string(text)};
@@ -246,6 +299,37 @@ TEST(LinecostRun, ReportNamesTheFailedCheck) {
     EXPECT_EQ(report_for("1 x 1\n"), report_for("1 y 1\n"));
     EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("5 1 1\n0\n").substr(0, 30));
     EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("1 1 x\n").substr(0, 30));
+}
+
+// --- The runtime error report ------------------------------------------------------------
+
+// Distinct addresses in this program's image, to stand for a failed check and its callers.
+const char places[16] = {};
+
+std::string location_line(const void* address) {
+    char text[16];
+    std::snprintf(text, sizeof text, "  $%08X", static_cast<unsigned>(linecost::image_offset(address)));
+    return line(text);
+}
+
+// The location twice, then one line for each traced call, innermost first; calls beyond the
+// trail's capacity were not kept and have no line.
+TEST(FailureReport, ALineForEachTracedCall) {
+    for (const std::size_t depth : {std::size_t{0}, std::size_t{1}, std::size_t{3}, linecost::CallTrail::capacity,
+                                    linecost::CallTrail::capacity + 1, linecost::CallTrail::capacity + 4}) {
+        linecost::Failure failure{201, &places[0], {}};
+        for (std::size_t i = 0; i < std::min(depth, linecost::CallTrail::capacity); ++i) {
+            failure.trail.calls[i] = &places[i + 1];
+        }
+        failure.trail.depth = depth;
+        std::string expected = "Runtime error 201 at $" + location_line(&places[0]).substr(3);
+        expected += location_line(&places[0]);
+        for (std::size_t i = std::min(depth, linecost::CallTrail::capacity); i-- != 0;) {
+            expected += location_line(&places[i + 1]);
+        }
+        expected += line("");
+        EXPECT_EQ(linecost::format_report(failure).view(), expected) << "depth=" << depth;
+    }
 }
 
 }  // namespace

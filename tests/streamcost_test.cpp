@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "costcore/answer_line.hpp"
+#include "costcore/huge_pages.hpp"
 #include "costcore/memory_io.hpp"
+#include "in_process.hpp"
+#include "streamcost/row_table.hpp"
 #include "streamcost/token_reader.hpp"
 
 namespace {
@@ -16,17 +22,20 @@ using costcore::MemoryInput;
 using costcore::MemoryOutput;
 using costcore::never;
 using streamcost::ExitStatus;
+using testing_support::stream_shapes;
 
 struct Outcome {
     ExitStatus status;
     std::string out;
     std::string err;
+    bool waited_right;  // once after each EAGAIN of any stream, and only then
 };
 
-Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput()) {
-    MemoryOutput errors;
+Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput(), MemoryOutput&& errors = MemoryOutput()) {
     const ExitStatus status = streamcost::run(input, output, errors);
-    return {status, output.text, errors.text};
+    const bool waited_right = input.stutter().waited_for_each_block() && output.stutter().waited_for_each_block() &&
+                              errors.stutter().waited_for_each_block();
+    return {status, output.text, errors.text, waited_right};
 }
 
 std::string line(std::string_view text) { return std::string(text) + std::string(costcore::line_end); }
@@ -36,8 +45,8 @@ struct AcceptedCase {
     std::string_view answer;
 };
 
-// Inputs that must be answered, each also read one byte at a time so that every token crosses
-// a buffer boundary.
+// Inputs that must be answered, with the streams in every shape: among them one byte at a time,
+// so that every token crosses a buffer boundary, and every call interrupted or not ready first.
 TEST(StreamcostRun, AcceptedInputs) {
     using namespace std::string_literals;
     const AcceptedCase cases[] = {
@@ -72,12 +81,13 @@ TEST(StreamcostRun, AcceptedInputs) {
         {"1 1 4611686018427387904 1", "-9223372036854775807"},
     };
     for (const AcceptedCase& c : cases) {
-        for (const std::size_t max_read : {never, std::size_t{1}}) {
-            MemoryInput input(c.input, max_read);
-            const Outcome outcome = run_on(input);
-            EXPECT_EQ(outcome.status, ExitStatus::success) << "input=\"" << c.input << "\" max_read=" << max_read;
-            EXPECT_EQ(outcome.out, line(c.answer)) << "input=\"" << c.input << "\" max_read=" << max_read;
-            EXPECT_EQ(outcome.err, "") << "input=\"" << c.input << "\" max_read=" << max_read;
+        for (const auto& shape : stream_shapes) {
+            MemoryInput input = shape.input(c.input);
+            const Outcome outcome = run_on(input, shape.output(), shape.output());
+            EXPECT_EQ(outcome.status, ExitStatus::success) << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_EQ(outcome.out, line(c.answer)) << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_EQ(outcome.err, "") << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_TRUE(outcome.waited_right) << "input=\"" << c.input << "\" streams: " << shape.name;
         }
     }
 }
@@ -122,6 +132,8 @@ TEST(StreamcostRun, RejectedInputs) {
         {"1 1 +-1 0", "switch_cost: expected a number, found \"+-1\""},
         {"1 1 --1 0", "switch_cost: expected a number, found \"--1\""},
         {"1 \x85 1 0", "cross_cost: expected a number, found \"\\x85\""},
+        {"1 \x1f\x7f 1 0", "cross_cost: expected a number, found \"\\x1f\\x7f\""},
+        {"1 \"\\! 1 0", "cross_cost: expected a number, found \"\\x22\\x5c!\""},
         {"1 1 abcdefghijklmnopqrstuvwxyz", "switch_cost: expected a number, found \"abcdefghijklmnop...\""},
         {"9223372036854775808 1 1", "symbol_count: out of the signed 64-bit range: \"9223372036854775808\""},
         {"0 -9223372036854775809 1", "cross_cost: out of the signed 64-bit range: \"-9223372036854775809\""},
@@ -138,11 +150,15 @@ TEST(StreamcostRun, RejectedInputs) {
         {"9223372036854775807 10 3 0", "cannot allocate the table of 9223372036854775808 rows"},
     };
     for (const FailureCase& c : cases) {
-        MemoryInput input(c.input);
-        const Outcome outcome = run_on(input);
-        EXPECT_EQ(outcome.status, ExitStatus::failure) << "input=\"" << c.input << "\"";
-        EXPECT_EQ(outcome.out, "") << "input=\"" << c.input << "\"";
-        EXPECT_EQ(outcome.err, line("streamcost: " + std::string(c.message))) << "input=\"" << c.input << "\"";
+        for (const auto& shape : stream_shapes) {
+            MemoryInput input = shape.input(c.input);
+            const Outcome outcome = run_on(input, shape.output(), shape.output());
+            EXPECT_EQ(outcome.status, ExitStatus::failure) << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_EQ(outcome.out, "") << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_EQ(outcome.err, line("streamcost: " + std::string(c.message)))
+                << "input=\"" << c.input << "\" streams: " << shape.name;
+            EXPECT_TRUE(outcome.waited_right) << "input=\"" << c.input << "\" streams: " << shape.name;
+        }
     }
 }
 
@@ -180,6 +196,66 @@ TEST(StreamcostRun, OutputFailures) {
         const Outcome outcome = run_on(input, MemoryOutput(never, 1));
         EXPECT_EQ(outcome.status, ExitStatus::success);
         EXPECT_EQ(outcome.out, line("-9223372036854775808"));
+    }
+}
+
+struct CommandCase {
+    std::vector<const char*> arguments;  // after the program's name
+    std::size_t out_capacity;
+    ExitStatus status;
+    std::string_view out_start;
+    std::string_view err;
+};
+
+// The text --help and --version ask for is written like the answer: a failed write is a failure.
+// Only a run without arguments reads the input.
+TEST(StreamcostRun, CommandLines) {
+    const std::string full = line("streamcost: cannot write standard output: No space left on device");
+    const CommandCase cases[] = {
+        {{}, never, ExitStatus::success, "4", ""},
+        {{"--help"}, never, ExitStatus::success, "Usage: streamcost ", ""},
+        {{"--help"}, 0, ExitStatus::failure, "", full},
+        {{"--help"}, 20, ExitStatus::failure, "Usage: streamcost ", full},
+        {{"--version"}, never, ExitStatus::success, "streamcost (costtools) ", ""},
+        {{"--version"}, 0, ExitStatus::failure, "", full},
+        {{"x"}, never, ExitStatus::usage, "", "streamcost: unexpected argument 'x'"},
+        {{"x"}, 0, ExitStatus::usage, "", "streamcost: unexpected argument 'x'"},
+    };
+    for (const CommandCase& c : cases) {
+        const std::string label = (c.arguments.empty() ? "no arguments" : c.arguments[0]) +
+                                  std::string(" out_capacity=") + std::to_string(c.out_capacity);
+        MemoryInput input("4 10 3 0000");
+        MemoryOutput output(c.out_capacity);
+        MemoryOutput errors;
+        const costcore::CommandLine command = testing_support::command_line("streamcost", c.arguments);
+        EXPECT_EQ(streamcost::run_program(command, input, output, errors), c.status) << label;
+        EXPECT_EQ(output.text.substr(0, c.out_start.size()), c.out_start) << label;
+        EXPECT_EQ(errors.text.substr(0, c.err.size()), c.err) << label;
+        EXPECT_EQ(errors.text.empty(), c.err.empty()) << label;
+        EXPECT_EQ(input.consumed() != 0, c.arguments.empty()) << label;
+    }
+}
+
+// Every table starts zeroed on a page of its own; one that fills a huge page starts on a
+// huge-page boundary, where the kernel has huge pages, or it would not get them.
+TEST(RowTable, LargeTablesStartOnAHugePage) {
+    constexpr std::size_t row_size = sizeof(costcore::CostRow);
+    const std::size_t huge_page = costcore::transparent_huge_page_size();
+    // Without huge pages the same sizes must still be zeroed and on pages of their own.
+    const std::uint64_t one_huge_page = (huge_page != 0 ? huge_page : std::size_t{2} << 20) / row_size;
+    for (const std::uint64_t row_count : {std::uint64_t{1}, std::uint64_t{4}, one_huge_page - 1, one_huge_page,
+                                          3 * one_huge_page + 5}) {
+        std::optional<streamcost::RowTable> table = streamcost::RowTable::create(row_count);
+        ASSERT_TRUE(table) << "row_count=" << row_count;
+        costcore::CostRow* const rows = table->rows();
+        const auto address = reinterpret_cast<std::uintptr_t>(rows);
+        EXPECT_EQ(address % 4096, 0u) << "row_count=" << row_count;
+        if (huge_page != 0 && row_count * row_size >= huge_page) {
+            EXPECT_EQ(address % huge_page, 0u) << "row_count=" << row_count;
+        }
+        EXPECT_EQ(rows[0], costcore::CostRow{}) << "row_count=" << row_count;
+        EXPECT_EQ(rows[row_count - 1], costcore::CostRow{}) << "row_count=" << row_count;
+        rows[row_count - 1] = costcore::CostRow{{1, 2}};
     }
 }
 

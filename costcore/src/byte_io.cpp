@@ -15,16 +15,56 @@
 
 namespace costcore {
 
+namespace {
+
+// Waits until `wait` succeeds; a wait cut short by a signal is only begun again.
+template <typename Wait>
+int wait_through_signals(Wait&& wait) {
+    int error = 0;
+    do {
+        error = wait();
+    } while (error == EINTR);
+    return error;
+}
+
+}  // namespace
+
+bool would_block(int error) noexcept { return error == EAGAIN || error == EWOULDBLOCK; }
+
+ReadResult read_some(Input& input, char* buffer, std::size_t capacity) {
+    for (;;) {
+        const ReadResult result = input.read(buffer, capacity);
+        if (result.error == EINTR) {
+            continue;
+        }
+        if (!would_block(result.error)) {
+            return result;
+        }
+        if (const int error = wait_through_signals([&] { return input.wait_until_readable(); }); error != 0) {
+            return {0, error};
+        }
+    }
+}
+
 int write_all(Output& output, std::string_view data) {
     while (!data.empty()) {
         const WriteResult result = output.write(data.data(), data.size());
+        data.remove_prefix(result.count);
+        if (result.error == EINTR) {
+            continue;
+        }
+        if (would_block(result.error)) {
+            if (const int error = wait_through_signals([&] { return output.wait_until_writable(); }); error != 0) {
+                return error;
+            }
+            continue;
+        }
         if (result.error != 0) {
             return result.error;
         }
         if (result.count == 0) {
             return EIO;
         }
-        data.remove_prefix(result.count);
     }
     return 0;
 }
@@ -40,6 +80,10 @@ ReadResult FdInput::read(char* buffer, std::size_t capacity) {
     return {static_cast<std::size_t>(count), 0};
 }
 
+// The C runtime's descriptors always block; should one still answer EAGAIN, there is no way to
+// wait for it, and the read or write fails with that error.
+int FdInput::wait_until_readable() { return EAGAIN; }
+
 WriteResult FdOutput::write(const char* data, std::size_t size) {
     const auto request = static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
     const int count = ::_write(fd_, data, request);
@@ -48,6 +92,8 @@ WriteResult FdOutput::write(const char* data, std::size_t size) {
     }
     return {static_cast<std::size_t>(count), 0};
 }
+
+int FdOutput::wait_until_writable() { return EAGAIN; }
 
 void prepare_standard_handles() {
     ::_setmode(0, _O_BINARY);
@@ -59,51 +105,41 @@ void prepare_standard_handles() {
 
 namespace {
 
-// A descriptor left non-blocking by whoever opened it: wait until it is ready instead of failing.
-bool wait_until_ready(int fd, short events) {
+// One poll() of a descriptor left non-blocking by whoever opened it: 0 once it is ready (or in
+// a state a read or write will report, such as a hang-up).
+int poll_once(int fd, short events) {
     pollfd entry{fd, events, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&entry, 1, -1);
-    } while (ready < 0 && errno == EINTR);
-    return ready > 0;
+    return ::poll(&entry, 1, -1) < 0 ? errno : 0;
 }
-
-bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 }  // namespace
 
 ReadResult FdInput::read(char* buffer, std::size_t capacity) {
     const std::size_t request = capacity < SSIZE_MAX ? capacity : SSIZE_MAX;
-    for (;;) {
-        const ssize_t count = ::read(fd_, buffer, request);
-        if (count >= 0) {
-            return {static_cast<std::size_t>(count), 0};
-        }
-        const int error = errno;
-        if (error == EINTR || (would_block(error) && wait_until_ready(fd_, POLLIN))) {
-            continue;
-        }
-        return {0, error == EPIPE ? 0 : error};
+    const ssize_t count = ::read(fd_, buffer, request);
+    if (count < 0) {
+        return {0, errno == EPIPE ? 0 : errno};
     }
+    return {static_cast<std::size_t>(count), 0};
 }
+
+int FdInput::wait_until_readable() { return poll_once(fd_, POLLIN); }
 
 WriteResult FdOutput::write(const char* data, std::size_t size) {
     const std::size_t request = size < SSIZE_MAX ? size : SSIZE_MAX;
-    for (;;) {
-        const ssize_t count = ::write(fd_, data, request);
-        if (count >= 0) {
-            return {static_cast<std::size_t>(count), 0};
-        }
-        const int error = errno;
-        if (error == EINTR || (would_block(error) && wait_until_ready(fd_, POLLOUT))) {
-            continue;
-        }
-        return {0, error};
+    const ssize_t count = ::write(fd_, data, request);
+    if (count < 0) {
+        return {0, errno};
     }
+    return {static_cast<std::size_t>(count), 0};
 }
 
-void prepare_standard_handles() { std::signal(SIGPIPE, SIG_IGN); }
+int FdOutput::wait_until_writable() { return poll_once(fd_, POLLOUT); }
+
+void prepare_standard_handles() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 #endif
 

@@ -1,17 +1,19 @@
 #include "process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 extern char** environ;
 
@@ -19,8 +21,10 @@ namespace testing_support {
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
 struct Pipe {
@@ -46,14 +50,96 @@ void close_fd(int& fd) {
 int open_or_fail(const std::string& path, int flags) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) {
-        fail(path.c_str());
+        fail(path);
     }
     return fd;
+}
+
+// O_NONBLOCK belongs to the open pipe, so the child's descriptor gets it too.
+void make_nonblocking(int fd) {
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
+        fail("fcntl");
+    }
+}
+
+// Writes into a non-blocking pipe until it takes no byte more; returns how many it took.
+std::size_t fill_pipe(int fd) {
+    static const std::string block(65536, 'f');
+    std::size_t filled = 0;
+    for (const std::size_t piece : {std::size_t{65536}, std::size_t{4096}, std::size_t{1}}) {
+        for (;;) {
+            const ssize_t written = ::write(fd, block.data(), piece);
+            if (written < 0) {
+                if (errno != EAGAIN) fail("filling the output pipe");
+                break;
+            }
+            filled += static_cast<std::size_t>(written);
+        }
+    }
+    return filled;
 }
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string limit_argument(const std::optional<std::uint64_t>& limit) {
+    return limit ? std::to_string(*limit) : std::string("-");
+}
+
+// The command line of the child: the limits' wrapper when there are limits, the runner when
+// there is one, the program and its arguments.
+std::vector<std::string> command_line(const std::string& path, const ProcessOptions& options) {
+    std::vector<std::string> words;
+    if (options.address_space_limit || options.file_size_limit) {
+        words = {RUN_LIMITED_PATH, limit_argument(options.address_space_limit),
+                 limit_argument(options.file_size_limit)};
+    }
+    if (const std::string runner = environment("COSTTOOLS_RUNNER"); !runner.empty()) {
+        words.push_back(runner);
+    }
+    words.push_back(path);
+    words.insert(words.end(), options.arguments.begin(), options.arguments.end());
+    return words;
+}
+
+pid_t spawn(std::vector<std::string> words, int child_in, int child_out, int child_err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, child_in, 0);
+    posix_spawn_file_actions_adddup2(&actions, child_out, 1);
+    posix_spawn_file_actions_adddup2(&actions, child_err, 2);
+    // Ignored signals stay ignored across exec: without this the child would inherit this
+    // process's SIG_IGN for SIGPIPE and hide whether the program ignores it itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        errno = spawned;
+        fail(words.front());
+    }
+    return pid;
+}
+
+int milliseconds_until(Clock::time_point when) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
 }  // namespace
@@ -85,41 +171,35 @@ ProcessResult run_process(const std::string& path, std::string_view input,
     } else {
         in = make_pipe();
         child_in = in.read_end;
+        if (options.nonblocking_stdin) make_nonblocking(in.read_end);
     }
     Pipe out;
     int child_out = -1;
+    std::size_t prefilled = 0;
     if (options.stdout_path) {
-        child_out = open_or_fail(*options.stdout_path, O_WRONLY);
+        child_out = open_or_fail(*options.stdout_path, O_WRONLY | O_APPEND);
     } else {
         out = make_pipe();
         child_out = out.write_end;
+        if (options.stdout_full_for_ms) {
+            make_nonblocking(out.write_end);
+            prefilled = fill_pipe(out.write_end);
+        }
     }
-    Pipe err = make_pipe();
+    Pipe err;
+    int child_err = -1;
+    if (options.stderr_path) {
+        child_err = open_or_fail(*options.stderr_path, O_WRONLY | O_APPEND);
+    } else {
+        err = make_pipe();
+        child_err = err.write_end;
+    }
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, child_in, 0);
-    posix_spawn_file_actions_adddup2(&actions, child_out, 1);
-    posix_spawn_file_actions_adddup2(&actions, err.write_end, 2);
-    std::string runner = environment("COSTTOOLS_RUNNER");
-    std::vector<char*> argv;
-    if (!runner.empty()) {
-        argv.push_back(runner.data());
-    }
-    argv.push_back(const_cast<char*>(path.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        errno = spawned;
-        fail(path.c_str());
-    }
+    const pid_t pid = spawn(command_line(path, options), child_in, child_out, child_err);
     ::close(child_in);
     ::close(child_out);
-    close_fd(err.write_end);
-    in.read_end = -1;
-    out.write_end = -1;
+    ::close(child_err);
+    in.read_end = out.write_end = err.write_end = -1;
     if (options.close_stdout) {
         close_fd(out.read_end);
     }
@@ -130,43 +210,69 @@ ProcessResult run_process(const std::string& path, std::string_view input,
     ProcessResult result;
     std::string_view pending = input;
     std::string tail(64 * 1024, options.endless_tail.value_or('\0'));
-    if (in.write_end >= 0 && pending.empty() && !options.endless_tail) {
+    const bool input_goes_on = options.endless_tail || options.keep_stdin_open;
+    if (in.write_end >= 0 && pending.empty() && !input_goes_on) {
         close_fd(in.write_end);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeout_seconds);
-    while (out.read_end >= 0 || err.read_end >= 0) {
-        std::vector<pollfd> fds;
-        if (in.write_end >= 0) fds.push_back({in.write_end, POLLOUT, 0});
-        if (out.read_end >= 0) fds.push_back({out.read_end, POLLIN, 0});
-        if (err.read_end >= 0) fds.push_back({err.read_end, POLLIN, 0});
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
+    const auto start = Clock::now();
+    const auto deadline = start + std::chrono::seconds(options.timeout_seconds);
+    const auto pause = std::chrono::milliseconds(options.input_pause_ms);
+    auto next_write = start + pause;
+    const auto drain_from = start + std::chrono::milliseconds(options.stdout_full_for_ms.value_or(0));
+    int status = 0;
+    bool reaped = false;
+    for (;;) {
+        // With both outputs in files there is nothing to see the end by but the child itself.
+        if (out.read_end < 0 && err.read_end < 0) {
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                reaped = true;
+                break;
+            }
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
             result.timed_out = true;
             ::kill(pid, SIGKILL);
             break;
         }
-        if (::poll(fds.data(), fds.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
+        auto wake = deadline;
+        std::vector<pollfd> fds;
+        const bool feed = in.write_end >= 0 && (pending.size() != 0 || options.endless_tail);
+        if (feed && now >= next_write) fds.push_back({in.write_end, POLLOUT, 0});
+        if (feed && now < next_write) wake = std::min(wake, next_write);
+        if (out.read_end >= 0 && now >= drain_from) fds.push_back({out.read_end, POLLIN, 0});
+        if (out.read_end >= 0 && now < drain_from) wake = std::min(wake, drain_from);
+        if (err.read_end >= 0) fds.push_back({err.read_end, POLLIN, 0});
+        if (out.read_end < 0 && err.read_end < 0) wake = std::min(wake, now + std::chrono::milliseconds(5));
+        if (::poll(fds.data(), fds.size(), milliseconds_until(wake)) < 0 && errno != EINTR) {
             fail("poll");
         }
         for (const pollfd& entry : fds) {
             if (entry.revents == 0) continue;
             if (entry.fd == in.write_end) {
-                const std::string_view chunk = pending.empty() ? std::string_view(tail) : pending;
+                std::string_view chunk = pending.empty() ? std::string_view(tail) : pending;
+                if (options.input_piece != 0) chunk = chunk.substr(0, options.input_piece);
                 const ssize_t written = ::write(in.write_end, chunk.data(), chunk.size());
                 if (written < 0) {
                     if (errno != EAGAIN) close_fd(in.write_end);
                     continue;
                 }
                 if (!pending.empty()) pending.remove_prefix(static_cast<std::size_t>(written));
-                if (pending.empty() && !options.endless_tail) close_fd(in.write_end);
+                if (pending.empty() && !input_goes_on) close_fd(in.write_end);
+                next_write = Clock::now() + pause;
                 continue;
             }
             char buffer[65536];
             const ssize_t count = ::read(entry.fd, buffer, sizeof buffer);
-            std::string& sink = entry.fd == out.read_end ? result.out : result.err;
             if (count > 0) {
-                sink.append(buffer, static_cast<std::size_t>(count));
+                if (entry.fd == out.read_end) {
+                    // The bytes that filled the pipe come out first.
+                    const std::size_t skipped = std::min(prefilled, static_cast<std::size_t>(count));
+                    prefilled -= skipped;
+                    result.out.append(buffer + skipped, static_cast<std::size_t>(count) - skipped);
+                } else {
+                    result.err.append(buffer, static_cast<std::size_t>(count));
+                }
             } else if (count == 0 || errno != EINTR) {
                 close_fd(entry.fd == out.read_end ? out.read_end : err.read_end);
             }
@@ -176,8 +282,7 @@ ProcessResult run_process(const std::string& path, std::string_view input,
     close_fd(out.read_end);
     close_fd(err.read_end);
 
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
@@ -185,6 +290,29 @@ ProcessResult run_process(const std::string& path, std::string_view input,
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+TemporaryFile::TemporaryFile(std::string_view contents) {
+    const std::string folder = environment("TMPDIR");
+    std::string name = (folder.empty() ? std::string("/tmp") : folder) + "/costtools-test-XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        fail(name);
+    }
+    path_ = name;
+    const bool written = ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+    ::close(fd);
+    if (!written) {
+        ::unlink(path_.c_str());
+        fail(path_);
+    }
+}
+
+TemporaryFile::~TemporaryFile() { ::unlink(path_.c_str()); }
+
+std::string TemporaryFile::contents() const {
+    std::ifstream file(path_, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 }  // namespace testing_support

@@ -2,21 +2,41 @@
 // wrote and how it ended.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
 struct ProcessOptions {
+    // The arguments after the program's name.
+    std::vector<std::string> arguments;
     // Open this path as standard input instead of a pipe (e.g. a directory, to make reads fail).
     std::optional<std::string> stdin_path;
-    // Open this path for writing as standard output instead of a pipe (e.g. /dev/full).
+    // Open this path for appending as standard output instead of a pipe (e.g. /dev/full).
     std::optional<std::string> stdout_path;
+    // Open this path for appending as standard error instead of a pipe.
+    std::optional<std::string> stderr_path;
     // Close the reading end of the standard-output pipe before the child starts.
     bool close_stdout = false;
     // After the given bytes, keep writing this byte for as long as the child reads.
     std::optional<char> endless_tail;
+    // After the given bytes, keep standard input open: the input never ends.
+    bool keep_stdin_open = false;
+    // Standard input a non-blocking pipe, with a slow writer: at most `input_piece` bytes (0: all
+    // there is) a write, each one `input_pause_ms` after the last (the first after the start).
+    bool nonblocking_stdin = false;
+    std::size_t input_piece = 0;
+    int input_pause_ms = 0;
+    // Standard output a non-blocking pipe that is full when the child starts and is drained only
+    // this many milliseconds later. What filled it is not part of ProcessResult::out.
+    std::optional<int> stdout_full_for_ms;
+    // Limits set for the child before the program starts, in bytes (RLIMIT_AS, RLIMIT_FSIZE).
+    std::optional<std::uint64_t> address_space_limit;
+    std::optional<std::uint64_t> file_size_limit;
     // Kill the child after this many seconds.
     int timeout_seconds = 60;
 };
@@ -29,7 +49,9 @@ struct ProcessResult {
     bool timed_out = false;
 };
 
-// Runs `path` (through the runner in COSTTOOLS_RUNNER, e.g. "wine", when that is set).
+// Runs `path` (through the runner in COSTTOOLS_RUNNER, e.g. "wine", when that is set). The child
+// starts with SIGPIPE and SIGXFSZ at their defaults, as from a shell, whatever this process does
+// with them.
 ProcessResult run_process(const std::string& path, std::string_view input,
                           const ProcessOptions& options = {});
 
@@ -51,5 +73,20 @@ std::string_view expected_line_end();
 
 // `text` followed by the expected line end.
 std::string line(std::string_view text);
+
+// A file in the temporary folder with the given contents, removed again with this object.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(std::string_view contents);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    const std::string& path() const noexcept { return path_; }
+    std::string contents() const;
+
+private:
+    std::string path_;
+};
 
 }  // namespace testing_support

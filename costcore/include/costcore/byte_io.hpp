@@ -1,5 +1,10 @@
 // Byte streams for the two programs: a run reads from an Input and writes to Outputs, so that
 // tests and fuzzers can drive whole runs in memory while the programs use file descriptors.
+//
+// A stream makes one attempt per call and passes on what a descriptor may answer: besides
+// bytes, the end and real failures, EINTR (a signal came first) and EAGAIN or EWOULDBLOCK (a
+// non-blocking descriptor has nothing to give or no room yet). read_some() and write_all() turn
+// those into retries, so the retrying is the same for every stream and tests can drive it.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +21,11 @@ struct ReadResult {
 
 class Input {
 public:
-    // Reads at most `capacity` bytes into `buffer`; blocks until at least one byte, the end or an
-    // error.
+    // One attempt to read at most `capacity` bytes into `buffer`.
     virtual ReadResult read(char* buffer, std::size_t capacity) = 0;
+    // Blocks until a read would find bytes or the end. Returns 0, or the error number of the
+    // wait (EINTR: wait again).
+    virtual int wait_until_readable() = 0;
 
 protected:
     ~Input() = default;
@@ -32,41 +39,54 @@ struct WriteResult {
 
 class Output {
 public:
-    // Passes on a prefix of `data` (possibly all of it), or fails with an error number.
+    // One attempt to pass on a prefix of `data` (possibly all of it).
     virtual WriteResult write(const char* data, std::size_t size) = 0;
+    // Blocks until a write would take bytes. Returns 0, or the error number of the wait (EINTR:
+    // wait again).
+    virtual int wait_until_writable() = 0;
 
 protected:
     ~Output() = default;
 };
 
-// Writes all of `data`, retrying short writes. Returns 0, or the error number of the write that
-// failed (EIO when a write passed on nothing without saying why).
+// True for the errors of a non-blocking descriptor that is not ready.
+bool would_block(int error) noexcept;
+
+// Reads at least one byte, the end or a failure: retries interrupted reads and waits for a
+// stream that is not ready. The failure is the read's error, or the wait's.
+ReadResult read_some(Input& input, char* buffer, std::size_t capacity);
+
+// Writes all of `data`, retrying short and interrupted writes and waiting for a stream that is
+// not ready. Returns 0, or the error number of the write (or wait) that failed (EIO when a write
+// passed on nothing without saying why).
 int write_all(Output& output, std::string_view data);
 
-// A file descriptor as an Input: retries interrupted reads, waits on a non-blocking descriptor,
-// and takes a broken pipe for the end of the input.
+// A file descriptor as an Input; a broken pipe is the end of the input.
 class FdInput final : public Input {
 public:
     explicit FdInput(int fd) : fd_(fd) {}
     ReadResult read(char* buffer, std::size_t capacity) override;
+    int wait_until_readable() override;
 
 private:
     int fd_;
 };
 
-// A file descriptor as an Output: retries interrupted writes and waits on a non-blocking one.
+// A file descriptor as an Output.
 class FdOutput final : public Output {
 public:
     explicit FdOutput(int fd) : fd_(fd) {}
     WriteResult write(const char* data, std::size_t size) override;
+    int wait_until_writable() override;
 
 private:
     int fd_;
 };
 
 // Puts the standard handles in the state the programs need: on Windows, binary mode, so that the
-// C runtime neither turns CR LF into LF nor stops at a 0x1A byte; SIGPIPE ignored elsewhere, so a
-// closed standard output is a failed write and not death by a signal.
+// C runtime neither turns CR LF into LF nor stops at a 0x1A byte. Elsewhere SIGPIPE and SIGXFSZ
+// are ignored, so that a closed standard output, or one that is a file at the size limit, is a
+// write that fails (EPIPE, EFBIG) and not death by a signal.
 void prepare_standard_handles();
 
 }  // namespace costcore

@@ -1,0 +1,54 @@
+// Text built in a fixed buffer. Failure messages are made with it, because a run that fails for
+// want of memory must still be able to say so: nothing here allocates or throws.
+#pragma once
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "costcore/answer_line.hpp"
+
+namespace costcore {
+
+template <std::size_t Capacity>
+class FixedText {
+public:
+    // Appends as much of `text` as there is room for; the rest is cut off.
+    FixedText& append(std::string_view text) noexcept {
+        const std::size_t count = std::min(text.size(), Capacity - size_);
+        std::copy_n(text.data(), count, text_ + size_);
+        size_ += count;
+        return *this;
+    }
+
+    FixedText& append(char c) noexcept { return append(std::string_view(&c, 1)); }
+
+    // In decimal, with a '-' when negative.
+    FixedText& append_decimal(std::int64_t value) noexcept { return append_integer(value); }
+    FixedText& append_decimal(std::uint64_t value) noexcept { return append_integer(value); }
+
+    // Ends the line with the platform's line end, cutting the line short when that is the only
+    // way to make room for it: a line that was cut still ends.
+    FixedText& end_line() noexcept {
+        size_ = std::min(size_, Capacity - line_end.size());
+        return append(line_end);
+    }
+
+    std::string_view view() const noexcept { return {text_, size_}; }
+
+private:
+    template <typename Integer>
+    FixedText& append_integer(Integer value) noexcept {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value);
+        return append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+    }
+
+    static_assert(Capacity >= line_end.size());
+    char text_[Capacity];
+    std::size_t size_ = 0;
+};
+
+}  // namespace costcore

@@ -1,0 +1,70 @@
+#include "costcore/command_line.hpp"
+
+namespace costcore {
+
+namespace {
+
+// More of an argument than this is not shown.
+constexpr std::size_t shown_argument_bytes = 200;
+
+template <std::size_t Capacity>
+void append_usage_line(FixedText<Capacity>& text, std::string_view program) {
+    text.append("Usage: ").append(program).append(" [--help | --version] < INSTANCE").end_line();
+}
+
+template <std::size_t Capacity>
+void append_shown(FixedText<Capacity>& text, std::string_view argument) {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (const char c : argument.substr(0, shown_argument_bytes)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            text.append("\\x").append(hex[byte >> 4]).append(hex[byte & 0xf]);
+        } else {
+            text.append(c);
+        }
+    }
+    if (argument.size() > shown_argument_bytes) {
+        text.append("...");
+    }
+}
+
+}  // namespace
+
+CommandLine read_command_line(int argc, const char* const* argv) noexcept {
+    if (argc < 2) {
+        return {};
+    }
+    const std::string_view first = argv[1];
+    const bool first_belongs = first == "--help" || first == "--version";
+    if (first_belongs && argc == 2) {
+        return {first == "--help" ? Request::help : Request::version, {}};
+    }
+    return {Request::unexpected, first_belongs ? std::string_view(argv[2]) : first};
+}
+
+HelpText help_text(std::string_view program, std::span<const std::string_view> description) noexcept {
+    HelpText text;
+    append_usage_line(text, program);
+    for (const std::string_view line : description) {
+        text.append(line).end_line();
+    }
+    text.append("The manual page, ").append(program).append("(1), says more: man ").append(program).end_line();
+    return text;
+}
+
+VersionLine version_line(std::string_view program) noexcept {
+    VersionLine line;
+    line.append(program).append(" (costtools) ").append(COSTTOOLS_VERSION).end_line();
+    return line;
+}
+
+void report_unexpected_argument(std::string_view program, std::string_view argument, Output& errors) noexcept {
+    FixedText<shown_argument_bytes * 4 + 256> text;
+    text.append(program).append(": unexpected argument '");
+    append_shown(text, argument);
+    text.append('\'').end_line();
+    append_usage_line(text, program);
+    write_all(errors, text.view());
+}
+
+}  // namespace costcore
