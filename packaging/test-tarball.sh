@@ -17,8 +17,9 @@ check() {  # check DESCRIPTION COMMAND...: passes when the command succeeds
     fi
 }
 
-cmake --workflow --preset portable >/dev/null
 build=build/portable
+rm -f "$build"/costtools-*.tar.gz
+cmake --workflow --preset portable >/dev/null
 tarball=$(ls "$build"/costtools-*.tar.gz)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
