@@ -87,7 +87,7 @@ struct StreamCase {
 // run with its code and the report (when standard error can take it), never a signal; a stream
 // that is not ready is waited for.
 TEST(LinecostCli, StreamStates) {
-    SKIP_THROUGH_RUNNER();
+    SKIP_WITHOUT_LINUX_STREAMS();
     ProcessOptions full;
     full.stdout_path = "/dev/full";
     ProcessOptions closed;

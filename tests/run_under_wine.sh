@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs (the windows preset) and runs the end-to-end tests against
-# them through wine (the wine preset): the same tables as natively, with CR LF line ends.
+# them through wine (the wine workflow): the same tables as natively, with CR LF line ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

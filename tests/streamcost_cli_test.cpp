@@ -80,7 +80,7 @@ struct StreamCase {
 // Standard streams in every state a caller can leave them in. A failed write or read is one
 // failure line and exit status 1, never a signal; a stream that is not ready is waited for.
 TEST(StreamcostCli, StreamStates) {
-    SKIP_THROUGH_RUNNER();
+    SKIP_WITHOUT_LINUX_STREAMS();
     ProcessOptions full;
     full.stdout_path = "/dev/full";
     ProcessOptions closed;

@@ -151,6 +151,8 @@ std::string program_path(const char* variable, const char* built_path) {
 
 bool through_runner() { return !environment("COSTTOOLS_RUNNER").empty(); }
 
+bool sees_linux_streams() { return !through_runner() || environment("COSTTOOLS_RUNNER_SHARES_KERNEL") == "1"; }
+
 std::string_view expected_line_end() {
     return environment("COSTTOOLS_LINE_END") == "crlf" ? std::string_view("\r\n") : std::string_view("\n");
 }

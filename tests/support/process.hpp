@@ -59,14 +59,25 @@ ProcessResult run_process(const std::string& path, std::string_view input,
 // another platform), else `built_path`.
 std::string program_path(const char* variable, const char* built_path);
 
-// True when the programs run through a runner such as wine, where Linux devices and descriptor
-// tricks do not reach the program as they would natively.
+// True when the programs run through a runner (COSTTOOLS_RUNNER): wine, or qemu for another
+// processor.
 bool through_runner();
+
+// True when the programs see this machine's Linux devices and descriptors as they are: run
+// natively, or through an emulator of another processor on the same kernel (qemu-user; the
+// suite sets COSTTOOLS_RUNNER_SHARES_KERNEL=1), but not through wine.
+bool sees_linux_streams();
 
 // Skips the rest of a test that needs Linux devices or pipe tricks, which a runner such as wine
 // does not pass on as they are. For use in a GoogleTest body only.
+#define SKIP_WITHOUT_LINUX_STREAMS()                                                               \
+    if (!testing_support::sees_linux_streams()) GTEST_SKIP() << "needs native Linux devices"
+
+// Skips the rest of a test of what the program does under a resource limit: through a runner the
+// limit falls on the runner too, which needs far more than the program. For use in a GoogleTest
+// body only.
 #define SKIP_THROUGH_RUNNER()                                                                      \
-    if (testing_support::through_runner()) GTEST_SKIP() << "needs native Linux devices"
+    if (testing_support::through_runner()) GTEST_SKIP() << "a limit would fall on the runner"
 
 // The line end the programs under test write: CR LF when COSTTOOLS_LINE_END is "crlf", else LF.
 std::string_view expected_line_end();
