@@ -344,6 +344,22 @@ TEST(AdvanceRowsVariants, RowsAndSymbolsAtEveryAlignment) {
     }
 }
 
+// One symbol unlike the rest at every offset of two kind words and a few blocks more, with bytes
+// that differ from '0' in a single bit (or are '0' with the high bit set): the kinds are read 64 at
+// a time, a bit per byte.
+TEST(AdvanceRowsVariants, OneOddSymbolAtEveryOffset) {
+    const std::string near_zero = std::string("\x00\x10\x20\x31\x38\x70\xb0\xff/1", 10);
+    for (const char other : near_zero) {
+        for (const bool odd_is_zero : {false, true}) {
+            for (std::size_t offset = 0; offset < 140; ++offset) {
+                std::string symbols(140, odd_is_zero ? other : '0');
+                symbols[offset] = odd_is_zero ? '0' : other;
+                expect_every_variant_agrees(RunCase{initial_row(2), symbols, 3, 2});
+            }
+        }
+    }
+}
+
 std::uint64_t magnitude(Cost value) {
     const auto bits = static_cast<std::uint64_t>(value);
     return value < 0 ? 0 - bits : bits;
@@ -355,33 +371,38 @@ struct EdgeCase {
 };
 
 // Start rows as far from 0 as the in-range check allows, and one further (which takes the
-// wrapping loop): the blocked loop's sums come closest to the ends of the range here.
+// wrapping loop); and the same about the 2^62 that the portable blocks stay below. The blocked
+// loops' sums come closest to their limits here.
 TEST(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
     const EdgeCase costs[] = {
         {3, 2}, {1, 0}, {-5, 7}, {7, -5}, {1000, -1000}, {Cost{1} << 40, 3}, {3, Cost{1} << 40},
         {max_cost / 8, 0}, {-(max_cost / 8), -(max_cost / 16)}, {max_cost / 5, max_cost / 11},
+        {two_to_62 / 8, 0}, {-(two_to_62 / 5), two_to_62 / 11},
     };
+    const std::uint64_t limits[] = {static_cast<std::uint64_t>(max_cost), static_cast<std::uint64_t>(two_to_62 - 1)};
     std::mt19937_64 random(13);
     for (const EdgeCase& edge : costs) {
         const std::uint64_t step_bound = std::max({std::uint64_t{1}, magnitude(edge.cross_cost),
                                                    magnitude(2 * edge.switch_cost + 1)});
-        for (const std::size_t length : edge_lengths) {
-            if (length == 0 || length > static_cast<std::uint64_t>(max_cost) / step_bound) {
-                continue;
-            }
-            const auto reach = static_cast<Cost>(static_cast<std::uint64_t>(max_cost) - length * step_bound);
-            for (const Cost beyond : {Cost{0}, Cost{1}}) {
-                for (const Cost sign : {Cost{1}, Cost{-1}}) {
-                    const Cost far = sign * (reach + beyond);
-                    const Cost near = static_cast<Cost>(random() % 5) - 2;
-                    const bool far_first = (random() & 1) != 0;
-                    const RunCase c{CostRow{{far_first ? far : near, far_first ? near : far}},
-                                    random_symbols(random, length), edge.cross_cost, edge.switch_cost,
-                                    random() % 4, random() % 64};
-                    EXPECT_EQ(costcore::sums_stay_in_range(c.start, length, c.cross_cost, c.switch_cost),
-                              beyond == 0)
-                        << describe(c);
-                    expect_every_variant_agrees(c);
+        for (const std::uint64_t limit : limits) {
+            for (const std::size_t length : edge_lengths) {
+                if (length == 0 || length > limit / step_bound) {
+                    continue;
+                }
+                const auto reach = static_cast<Cost>(limit - length * step_bound);
+                for (const Cost beyond : {Cost{0}, Cost{1}}) {
+                    for (const Cost sign : {Cost{1}, Cost{-1}}) {
+                        const Cost far = sign * (reach + beyond);
+                        const Cost near = static_cast<Cost>(random() % 5) - 2;
+                        const bool far_first = (random() & 1) != 0;
+                        const RunCase c{CostRow{{far_first ? far : near, far_first ? near : far}},
+                                        random_symbols(random, length), edge.cross_cost, edge.switch_cost,
+                                        random() % 4, random() % 64};
+                        EXPECT_EQ(costcore::sums_stay_within(limit, c.start, length, c.cross_cost, c.switch_cost),
+                                  beyond == 0)
+                            << "limit=" << limit << " " << describe(c);
+                        expect_every_variant_agrees(c);
+                    }
                 }
             }
         }

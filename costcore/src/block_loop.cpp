@@ -1,6 +1,7 @@
 #include "block_loop.hpp"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace costcore::block_loop {
 
@@ -25,6 +26,13 @@ Matrix followed_by(const Matrix& earlier, const Matrix& later) noexcept {
     return product;
 }
 
+// min(a, b) for |a|, |b| < 2^62, where a - b cannot overflow, from the sign of a - b: unlike a
+// comparison, this has a vector form on every processor (SSE2 has no 64-bit comparison).
+constexpr Cost min_below_2_62(Cost a, Cost b) noexcept {
+    const Cost difference = a - b;
+    return b + (difference & (difference >> 63));
+}
+
 }  // namespace
 
 BlockTables make_block_tables(Cost cross_cost, Cost switch_cost) noexcept {
@@ -46,27 +54,69 @@ BlockTables make_block_tables(Cost cross_cost, Cost switch_cost) noexcept {
     return tables;
 }
 
-// Plain signed sums throughout: the range argument says they cannot overflow, and the sanitizer
-// build checks that it is right.
+namespace {
+
+// The eight bytes from `bytes` on, the first in the lowest bits, on any processor. Written as one
+// expression, which compilers recognise as a single load (and a byte swap where needed).
+inline std::uint64_t little_endian_word(const unsigned char* bytes) noexcept {
+    using Word = std::uint64_t;
+    return Word{bytes[0]} | Word{bytes[1]} << 8 | Word{bytes[2]} << 16 | Word{bytes[3]} << 24 |
+           Word{bytes[4]} << 32 | Word{bytes[5]} << 40 | Word{bytes[6]} << 48 | Word{bytes[7]} << 56;
+}
+
+// The kinds of 64 symbols, bit i for symbol i, with no assumption about the byte order: each
+// word is put together from its bytes, and a byte's high bit is set exactly when it differs from
+// '0' ((low seven bits + 0x7f) carries into bit 7 unless they are all 0, and never into the next
+// byte). The multiplication gathers the eight high bits into the top byte in symbol order: byte i's
+// bit, at 8i, lands at 56 + i through the term 2^(56 - 7i), and no two terms meet.
+std::uint64_t kinds_of_64(const unsigned char* symbols) noexcept {
+    constexpr std::uint64_t zeros = 0x3030303030303030;
+    constexpr std::uint64_t low_bits = 0x7f7f7f7f7f7f7f7f;
+    constexpr std::uint64_t lowest_bits = 0x0101010101010101;
+    constexpr std::uint64_t gather = 0x0102040810204080;
+    std::uint64_t kinds = 0;
+    for (std::size_t word = 0; word < 8; ++word) {
+        const std::uint64_t differences = little_endian_word(symbols + 8 * word) ^ zeros;
+        const std::uint64_t high_bits = ((differences & low_bits) + low_bits) | differences;
+        kinds |= (((high_bits >> 7) & lowest_bits) * gather >> 56) << (8 * word);
+    }
+    return kinds;
+}
+
+// The block's rows lane by lane, all alike, so that compilers make vector code of it; the next
+// start row on its own, with plain minima, which are quicker on the chain than the sign form.
+// Plain signed sums: the range argument says that they cannot overflow, and the sanitizer build
+// checks it.
+inline void portable_block(CostRow* out, Cost& r0, Cost& r1, const Cost* from0, const Cost* from1) noexcept {
+    std::array<Cost, 2 * block_size> cells;
+    for (std::size_t lane = 0; lane < cells.size(); ++lane) {
+        cells[lane] = min_below_2_62(r0 + from0[lane], r1 + from1[lane]);
+    }
+    for (std::size_t j = 0; j < block_size; ++j) {
+        out[j] = CostRow{{cells[2 * j], cells[2 * j + 1]}};
+    }
+    advance_start(r0, r1, from0, from1);
+}
+
+}  // namespace
+
 void portable_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
                      const BlockTables& tables) noexcept {
     Cost r0 = rows[0].cell[0];
     Cost r1 = rows[0].cell[1];
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const unsigned pattern = block_pattern(symbols + block * block_size);
-        const auto& from0 = tables.from_cell0[pattern];
-        const auto& from1 = tables.from_cell1[pattern];
-        // The next block's start row first: it is all that the next block waits for.
-        const Cost next0 = std::min(r0 + from0[6], r1 + from1[6]);
-        const Cost next1 = std::min(r0 + from0[7], r1 + from1[7]);
-        CostRow* const out = rows + block * block_size + 1;
-        for (std::size_t j = 0; j + 1 < block_size; ++j) {
-            out[j] = CostRow{{std::min(r0 + from0[2 * j], r1 + from1[2 * j]),
-                              std::min(r0 + from0[2 * j + 1], r1 + from1[2 * j + 1])}};
+    std::size_t block = 0;
+    for (; blocks - block >= blocks_per_kind_word; block += blocks_per_kind_word) {
+        std::uint64_t kinds = kinds_of_64(symbols + block * block_size);
+        for (std::size_t b = 0; b < blocks_per_kind_word; ++b, kinds >>= block_size) {
+            const auto pattern = static_cast<std::size_t>(kinds & 15);
+            portable_block(rows + (block + b) * block_size + 1, r0, r1, tables.from_cell0[pattern].data(),
+                           tables.from_cell1[pattern].data());
         }
-        out[block_size - 1] = CostRow{{next0, next1}};
-        r0 = next0;
-        r1 = next1;
+    }
+    for (; block < blocks; ++block) {
+        const unsigned pattern = block_pattern(symbols + block * block_size);
+        portable_block(rows + block * block_size + 1, r0, r1, tables.from_cell0[pattern].data(),
+                       tables.from_cell1[pattern].data());
     }
 }
 

@@ -27,8 +27,11 @@
 // tables are made only when the check has passed for count >= 4, which bounds 4 * S too.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 #include "costcore/cpu_features.hpp"
 #include "costcore/recurrence.hpp"
@@ -37,6 +40,8 @@ namespace costcore::block_loop {
 
 inline constexpr std::size_t block_size = 4;
 inline constexpr std::size_t pattern_count = 16;
+// The loops take the kinds of 64 symbols at a time, and each block's pattern is the next four bits.
+inline constexpr std::size_t blocks_per_kind_word = 16;
 
 // The products P_1 .. P_4 for every pattern of four kinds, laid out as the rows they make: for
 // pattern p (bit b is the kind of the block's symbol b), lanes 2 * (j - 1) + a of from_cell0[p]
@@ -59,6 +64,14 @@ inline unsigned block_pattern(const unsigned char* symbols) noexcept {
     return pattern;
 }
 
+// Moves {r0, r1} on to the next block's start row, P_4 times it: the only work on the chain.
+inline void advance_start(Cost& r0, Cost& r1, const Cost* from0, const Cost* from1) noexcept {
+    const Cost next0 = std::min(r0 + from0[6], r1 + from1[6]);
+    const Cost next1 = std::min(r0 + from0[7], r1 + from1[7]);
+    r0 = next0;
+    r1 = next1;
+}
+
 // Writes rows[1 .. 4 * blocks] from rows[0], four symbols a step. A variant's own loop; all of
 // them write the same rows.
 using BlockLoop = void(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
@@ -75,22 +88,31 @@ void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t cou
 void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                     Cost switch_cost) noexcept;
 
-// advance_rows from a variant's loops: its blocks where no sum can wrap, the last few symbols one
-// at a time, and its wrapping loop everywhere else.
-template <BlockLoop* blocks, StepLoop* wrapping>
+// advance_rows from a variant's loops: its blocks where no candidate can exceed `block_limit` in
+// magnitude, the last few symbols one at a time, and its wrapping loop where sums may wrap.
+template <BlockLoop* blocks, std::uint64_t block_limit, StepLoop* wrapping>
 void advance_rows_with(CostRow* rows, const unsigned char* symbols, std::size_t count,
                        Cost cross_cost, Cost switch_cost) noexcept {
     if (!sums_stay_in_range(rows[0], count, cross_cost, switch_cost)) {
         wrapping(rows, symbols, count, cross_cost, switch_cost);
         return;
     }
-    const std::size_t block_count = count / block_size;
-    if (block_count != 0) {
-        blocks(rows, symbols, block_count, make_block_tables(cross_cost, switch_cost));
+    std::size_t done = 0;
+    if (sums_stay_within(block_limit, rows[0], count, cross_cost, switch_cost)) {
+        const std::size_t block_count = count / block_size;
+        if (block_count != 0) {
+            blocks(rows, symbols, block_count, make_block_tables(cross_cost, switch_cost));
+        }
+        done = block_count * block_size;
     }
-    const std::size_t done = block_count * block_size;
     in_range_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
 }
+
+// The portable blocks take a minimum from the sign of a difference, which must not overflow: no
+// candidate may reach 2^62 in magnitude.
+inline constexpr std::uint64_t portable_block_limit = (std::uint64_t{1} << 62) - 1;
+// The x86 blocks compare signed values, so the whole range will do.
+inline constexpr std::uint64_t whole_range = std::numeric_limits<Cost>::max();
 
 #if COSTCORE_X86_LOOPS
 void sse42_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,

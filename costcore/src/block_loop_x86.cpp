@@ -14,10 +14,7 @@ namespace costcore::block_loop {
 
 namespace {
 
-// Sixteen blocks a step: their 64 kinds come from four comparisons with '0' (SSE2, which every
-// x86-64 processor has), and each block's pattern is the next four bits.
-constexpr std::size_t blocks_per_kind_word = 16;
-
+// The kinds of 64 symbols from four comparisons with '0' (SSE2, which every x86-64 processor has).
 inline std::uint64_t kinds_of_64(const unsigned char* symbols) noexcept {
     const __m128i zero = _mm_set1_epi8('0');
     std::uint64_t zeros = 0;
@@ -27,14 +24,6 @@ inline std::uint64_t kinds_of_64(const unsigned char* symbols) noexcept {
         zeros |= std::uint64_t{mask} << (16 * part);
     }
     return ~zeros;
-}
-
-// The start row of the next block, {r0, r1} times P_4: the only work on the chain.
-inline void advance_start(Cost& r0, Cost& r1, const Cost* from0, const Cost* from1) noexcept {
-    const Cost next0 = std::min(r0 + from0[6], r1 + from1[6]);
-    const Cost next1 = std::min(r0 + from0[7], r1 + from1[7]);
-    r0 = next0;
-    r1 = next1;
 }
 
 [[gnu::target("sse4.2"), gnu::always_inline]] inline __m128i min_sse42(__m128i a, __m128i b) noexcept {

@@ -7,7 +7,8 @@ namespace costcore {
 
 void advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count,
                            Cost cross_cost, Cost switch_cost) noexcept {
-    block_loop::advance_rows_with<block_loop::portable_blocks, block_loop::wrapping_steps>(
+    block_loop::advance_rows_with<block_loop::portable_blocks, block_loop::portable_block_limit,
+                                 block_loop::wrapping_steps>(
         rows, symbols, count, cross_cost, switch_cost);
 }
 
@@ -16,8 +17,8 @@ std::span<const AdvanceRowsVariant> advance_rows_variants() noexcept {
     static const AdvanceRowsVariant variants[] = {
         {"portable", &advance_rows_portable, true},
 #if COSTCORE_X86_LOOPS
-        {"sse4.2", &advance_rows_with<sse42_blocks, wrapping_steps>, cpu_features().sse42},
-        {"avx2", &advance_rows_with<avx2_blocks, wrapping_steps>, cpu_features().avx2},
+        {"sse4.2", &advance_rows_with<sse42_blocks, whole_range, wrapping_steps>, cpu_features().sse42},
+        {"avx2", &advance_rows_with<avx2_blocks, whole_range, wrapping_steps>, cpu_features().avx2},
 #endif
     };
     return variants;

@@ -66,11 +66,12 @@ constexpr std::uint64_t magnitude(Cost value) noexcept {
 
 }  // namespace detail
 
-// True when no candidate formed while advancing `steps` symbols from `start` can leave the signed
-// 64-bit range. Each step adds at most max(1, |cross_cost|, |2 * switch_cost + 1|) to the
-// largest magnitude in the row, so a bound on the last step bounds them all.
-constexpr bool sums_stay_in_range(CostRow start, std::uint64_t steps, Cost cross_cost,
-                                  Cost switch_cost) noexcept {
+// True when no candidate formed while advancing `steps` symbols from `start` can exceed `limit`
+// (at most the largest cost) in magnitude. Each step adds at most
+// max(1, |cross_cost|, |2 * switch_cost + 1|) to the largest magnitude in the row, so a bound on
+// the last step bounds them all.
+constexpr bool sums_stay_within(std::uint64_t limit, CostRow start, std::uint64_t steps, Cost cross_cost,
+                                Cost switch_cost) noexcept {
     constexpr std::uint64_t max_cost = std::numeric_limits<Cost>::max();
     const std::uint64_t switch_magnitude = detail::magnitude(switch_cost);
     const std::uint64_t cross_magnitude = detail::magnitude(cross_cost);
@@ -81,10 +82,17 @@ constexpr bool sums_stay_in_range(CostRow start, std::uint64_t steps, Cost cross
         std::max({std::uint64_t{1}, cross_magnitude, detail::magnitude(2 * switch_cost + 1)});
     const std::uint64_t start_bound =
         std::max(detail::magnitude(start.cell[0]), detail::magnitude(start.cell[1]));
-    if (start_bound > max_cost) {
+    if (start_bound > limit) {
         return false;
     }
-    return steps <= (max_cost - start_bound) / step_bound;
+    return steps <= (limit - start_bound) / step_bound;
+}
+
+// True when no candidate formed while advancing `steps` symbols from `start` can leave the signed
+// 64-bit range.
+constexpr bool sums_stay_in_range(CostRow start, std::uint64_t steps, Cost cross_cost,
+                                  Cost switch_cost) noexcept {
+    return sums_stay_within(std::numeric_limits<Cost>::max(), start, steps, cross_cost, switch_cost);
 }
 
 // The signature of advance_rows and of each of its variants (costcore/recurrence_variants.hpp).
