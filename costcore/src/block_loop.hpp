@@ -119,6 +119,8 @@ void sse42_blocks(CostRow* rows, const unsigned char* symbols, std::size_t block
                   const BlockTables& tables) noexcept;
 void avx2_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
                  const BlockTables& tables) noexcept;
+void sse42_wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                          Cost switch_cost) noexcept;
 #endif
 
 }  // namespace costcore::block_loop

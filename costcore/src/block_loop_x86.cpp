@@ -106,6 +106,28 @@ inline std::uint64_t kinds_of_64(const unsigned char* symbols) noexcept {
     }
 }
 
+// Both cells in one register: per symbol, the two stay-in-place candidates of each cell (for the
+// matching cell both are p[k] + 1) and the change-of-state candidate, from the swapped row, then
+// two signed minima. Exactly the recurrence's five candidates, with wrapping sums.
+[[gnu::target("sse4.2")]] void sse42_wrapping_steps(CostRow* rows, const unsigned char* symbols,
+                                                    std::size_t count, Cost cross_cost,
+                                                    Cost switch_cost) noexcept {
+    const Cost change_then_match = wrapping_add(switch_cost, 1);
+    const Cost there_and_back = wrapping_add(change_then_match, switch_cost);
+    // _mm_set_epi64x takes the high lane (cell 1) first.
+    const __m128i stay_a[2] = {_mm_set_epi64x(cross_cost, 1), _mm_set_epi64x(1, cross_cost)};
+    const __m128i stay_b[2] = {_mm_set_epi64x(there_and_back, 1), _mm_set_epi64x(1, there_and_back)};
+    const __m128i change = _mm_set1_epi64x(change_then_match);
+    __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows));
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto kind = static_cast<std::size_t>(symbol_kind(symbols[i]));
+        const __m128i swapped = _mm_shuffle_epi32(row, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128i stay = min_sse42(_mm_add_epi64(row, stay_a[kind]), _mm_add_epi64(row, stay_b[kind]));
+        row = min_sse42(stay, _mm_add_epi64(swapped, change));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + i + 1), row);
+    }
+}
+
 }  // namespace costcore::block_loop
 
 #endif

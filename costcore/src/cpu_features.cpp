@@ -2,7 +2,15 @@
 
 #if COSTCORE_X86_LOOPS && defined(__has_include)
 #if __has_include(<sys/platform/x86.h>)
+// The header is written for C: its functions return _Bool, which GCC takes in C++ and Clang does
+// not.
+#if defined(__clang__)
+#define _Bool bool
+#endif
 #include <sys/platform/x86.h>
+#if defined(__clang__)
+#undef _Bool
+#endif
 #define COSTCORE_GLIBC_CPU_FEATURES 1
 #endif
 #endif

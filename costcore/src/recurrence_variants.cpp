@@ -17,8 +17,8 @@ std::span<const AdvanceRowsVariant> advance_rows_variants() noexcept {
     static const AdvanceRowsVariant variants[] = {
         {"portable", &advance_rows_portable, true},
 #if COSTCORE_X86_LOOPS
-        {"sse4.2", &advance_rows_with<sse42_blocks, whole_range, wrapping_steps>, cpu_features().sse42},
-        {"avx2", &advance_rows_with<avx2_blocks, whole_range, wrapping_steps>, cpu_features().avx2},
+        {"sse4.2", &advance_rows_with<sse42_blocks, whole_range, sse42_wrapping_steps>, cpu_features().sse42},
+        {"avx2", &advance_rows_with<avx2_blocks, whole_range, sse42_wrapping_steps>, cpu_features().avx2},
 #endif
     };
     return variants;
