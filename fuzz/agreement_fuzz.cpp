@@ -176,19 +176,26 @@ Instance pick_instance(Choices& choose) {
     return instance;
 }
 
-// Every row the plain way, and each variant's table against them.
-void require_variants_agree(const Instance& instance) {
-    const auto* symbols = reinterpret_cast<const unsigned char*>(instance.symbols.data());
-    std::vector<costcore::CostRow> expected(instance.symbol_count + 1);
-    expected[0] = costcore::initial_row(instance.switch_cost);
+// Every row the slow, plain way: one advance_row per symbol.
+std::vector<costcore::CostRow> reference_rows(const Instance& instance) {
+    std::vector<costcore::CostRow> rows(instance.symbol_count + 1);
+    rows[0] = costcore::initial_row(instance.switch_cost);
     for (std::size_t i = 0; i < instance.symbol_count; ++i) {
-        expected[i + 1] = costcore::advance_row(expected[i], symbols[i], instance.cross_cost, instance.switch_cost);
+        rows[i + 1] = costcore::advance_row(rows[i], static_cast<unsigned char>(instance.symbols[i]),
+                                            instance.cross_cost, instance.switch_cost);
     }
+    return rows;
+}
+
+// Each variant's table against the plain rows.
+void require_variants_agree(const Instance& instance, const std::vector<costcore::CostRow>& expected) {
+    const auto* symbols = reinterpret_cast<const unsigned char*>(instance.symbols.data());
+    std::vector<costcore::CostRow> rows(expected.size());
     for (const costcore::AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
         if (!variant.runs_here) {
             continue;
         }
-        std::vector<costcore::CostRow> rows(instance.symbol_count + 1);
+        std::fill(rows.begin(), rows.end(), costcore::CostRow{});
         rows[0] = expected[0];
         variant.function(rows.data(), symbols, instance.symbol_count, instance.cross_cost, instance.switch_cost);
         const auto first_wrong = std::mismatch(rows.begin(), rows.end(), expected.begin()).first;
@@ -204,16 +211,6 @@ void require_variants_agree(const Instance& instance) {
                     ", " + std::to_string(expected[index].cell[1]) + "}");
         }
     }
-}
-
-// The answer the slow, plain way.
-Cost reference_answer(const Instance& instance) {
-    costcore::CostRow row = costcore::initial_row(instance.switch_cost);
-    for (std::size_t i = 0; i < instance.symbol_count; ++i) {
-        row = costcore::advance_row(row, static_cast<unsigned char>(instance.symbols[i]), instance.cross_cost,
-                                    instance.switch_cost);
-    }
-    return costcore::final_cost(row);
 }
 
 std::uint64_t magnitude(Cost value) {
@@ -425,8 +422,9 @@ std::size_t pick_max_read(Choices& choose) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Choices choose(data, size);
     const Instance instance = pick_instance(choose);
-    const std::string expected = std::to_string(reference_answer(instance)) + std::string(costcore::line_end);
-    require_variants_agree(instance);
+    const std::vector<costcore::CostRow> rows = reference_rows(instance);
+    require_variants_agree(instance, rows);
+    const std::string expected = std::to_string(costcore::final_cost(rows.back())) + std::string(costcore::line_end);
 
     const std::string stream_input = streamcost_spelling(instance, choose);
     const std::string line_input = linecost_spelling(instance, choose);
