@@ -117,17 +117,8 @@ std::span<const LineStopScanVariant> line_stop_scans() noexcept {
     return scans;
 }
 
-// The portable scan first; each later one that this processor runs takes its place.
 const unsigned char* find_line_stop(const unsigned char* begin, const unsigned char* end) noexcept {
-    static LineStopScan* const chosen = [] {
-        LineStopScan* best = nullptr;
-        for (const LineStopScanVariant& scan : line_stop_scans()) {
-            if (scan.runs_here) {
-                best = scan.function;
-            }
-        }
-        return best;
-    }();
+    static LineStopScan* const chosen = costcore::last_that_runs_here(line_stop_scans());
     return chosen(begin, end);
 }
 

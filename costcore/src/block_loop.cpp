@@ -64,12 +64,14 @@ inline std::uint64_t little_endian_word(const unsigned char* bytes) noexcept {
            Word{bytes[4]} << 32 | Word{bytes[5]} << 40 | Word{bytes[6]} << 48 | Word{bytes[7]} << 56;
 }
 
-// The kinds of 64 symbols, bit i for symbol i, with no assumption about the byte order: each
-// word is put together from its bytes, and a byte's high bit is set exactly when it differs from
-// '0' ((low seven bits + 0x7f) carries into bit 7 unless they are all 0, and never into the next
-// byte). The multiplication gathers the eight high bits into the top byte in symbol order: byte i's
-// bit, at 8i, lands at 56 + i through the term 2^(56 - 7i), and no two terms meet.
-std::uint64_t kinds_of_64(const unsigned char* symbols) noexcept {
+}  // namespace
+
+// No assumption about the byte order: each word is put together from its bytes, and a byte's high
+// bit is set exactly when it differs from '0' ((low seven bits + 0x7f) carries into bit 7 unless
+// they are all 0, and never into the next byte). The multiplication gathers the eight high bits
+// into the top byte in symbol order: byte i's bit, at 8i, lands at 56 + i through the term
+// 2^(56 - 7i), and no two terms meet.
+std::uint64_t portable_kinds(const unsigned char* symbols) noexcept {
     constexpr std::uint64_t zeros = 0x3030303030303030;
     constexpr std::uint64_t low_bits = 0x7f7f7f7f7f7f7f7f;
     constexpr std::uint64_t lowest_bits = 0x0101010101010101;
@@ -83,41 +85,26 @@ std::uint64_t kinds_of_64(const unsigned char* symbols) noexcept {
     return kinds;
 }
 
-// The block's rows lane by lane, all alike, so that compilers make vector code of it; the next
+// Each block's rows lane by lane, all alike, so that compilers make vector code of it; the next
 // start row on its own, with plain minima, which are quicker on the chain than the sign form.
 // Plain signed sums: the range argument says that they cannot overflow, and the sanitizer build
 // checks it.
-inline void portable_block(CostRow* out, Cost& r0, Cost& r1, const Cost* from0, const Cost* from1) noexcept {
-    std::array<Cost, 2 * block_size> cells;
-    for (std::size_t lane = 0; lane < cells.size(); ++lane) {
-        cells[lane] = min_below_2_62(r0 + from0[lane], r1 + from1[lane]);
-    }
-    for (std::size_t j = 0; j < block_size; ++j) {
-        out[j] = CostRow{{cells[2 * j], cells[2 * j + 1]}};
-    }
-    advance_start(r0, r1, from0, from1);
-}
-
-}  // namespace
-
-void portable_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+CostRow portable_run(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
                      const BlockTables& tables) noexcept {
-    Cost r0 = rows[0].cell[0];
-    Cost r1 = rows[0].cell[1];
-    std::size_t block = 0;
-    for (; blocks - block >= blocks_per_kind_word; block += blocks_per_kind_word) {
-        std::uint64_t kinds = kinds_of_64(symbols + block * block_size);
-        for (std::size_t b = 0; b < blocks_per_kind_word; ++b, kinds >>= block_size) {
-            const auto pattern = static_cast<std::size_t>(kinds & 15);
-            portable_block(rows + (block + b) * block_size + 1, r0, r1, tables.from_cell0[pattern].data(),
-                           tables.from_cell1[pattern].data());
+    Cost r0 = start.cell[0];
+    Cost r1 = start.cell[1];
+    for (std::size_t block = 0; block < count; ++block) {
+        const auto [from0, from1] = next_products(kinds, tables);
+        std::array<Cost, 2 * block_size> cells;
+        for (std::size_t lane = 0; lane < cells.size(); ++lane) {
+            cells[lane] = min_below_2_62(r0 + from0[lane], r1 + from1[lane]);
         }
+        for (std::size_t j = 0; j < block_size; ++j) {
+            out[block * block_size + j] = CostRow{{cells[2 * j], cells[2 * j + 1]}};
+        }
+        advance_start(r0, r1, from0, from1);
     }
-    for (; block < blocks; ++block) {
-        const unsigned pattern = block_pattern(symbols + block * block_size);
-        portable_block(rows + block * block_size + 1, r0, r1, tables.from_cell0[pattern].data(),
-                       tables.from_cell1[pattern].data());
-    }
+    return CostRow{{r0, r1}};
 }
 
 // Without wrap, min(p + cross_cost, p + there_and_back) is p + min(cross_cost, there_and_back).

@@ -64,25 +64,66 @@ inline unsigned block_pattern(const unsigned char* symbols) noexcept {
     return pattern;
 }
 
+// The products of the block whose pattern is the lowest four bits of `kinds`, which then move on
+// to the next block's.
+struct BlockProducts {
+    const Cost* from0;
+    const Cost* from1;
+};
+inline BlockProducts next_products(std::uint64_t& kinds, const BlockTables& tables) noexcept {
+    const auto pattern = static_cast<std::size_t>(kinds % pattern_count);
+    kinds >>= block_size;
+    return {tables.from_cell0[pattern].data(), tables.from_cell1[pattern].data()};
+}
+
 // Moves {r0, r1} on to the next block's start row, P_4 times it: the only work on the chain.
 inline void advance_start(Cost& r0, Cost& r1, const Cost* from0, const Cost* from1) noexcept {
-    const Cost next0 = std::min(r0 + from0[6], r1 + from1[6]);
-    const Cost next1 = std::min(r0 + from0[7], r1 + from1[7]);
+    constexpr std::size_t last_row = 2 * (block_size - 1);
+    const Cost next0 = std::min(r0 + from0[last_row], r1 + from1[last_row]);
+    const Cost next1 = std::min(r0 + from0[last_row + 1], r1 + from1[last_row + 1]);
     r0 = next0;
     r1 = next1;
 }
 
-// Writes rows[1 .. 4 * blocks] from rows[0], four symbols a step. A variant's own loop; all of
-// them write the same rows.
+// Writes rows[1 .. 4 * blocks] from rows[0], four symbols a step; every variant's writes the same
+// rows.
 using BlockLoop = void(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
                        const BlockTables& tables) noexcept;
+
+// The kinds of the 64 symbols from `symbols` on, bit i for symbol i.
+using KindReader = std::uint64_t(const unsigned char* symbols) noexcept;
+
+// Writes the rows of `count` blocks (at most 16) from `out` on, after `start`, the blocks' patterns
+// in `kinds`, four bits each, the lowest first; returns the last row written.
+using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
+                         const BlockTables& tables) noexcept;
+
+// A BlockLoop from a variant's reading of kinds and its run of blocks: 64 symbols' kinds at a
+// time, and the last fewer than sixteen blocks' kinds one block at a time.
+template <KindReader* read_kinds, BlockRun* run>
+void blocks_by_kind_words(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+                          const BlockTables& tables) noexcept {
+    CostRow start = rows[0];
+    std::size_t block = 0;
+    for (; blocks - block >= blocks_per_kind_word; block += blocks_per_kind_word) {
+        start = run(rows + block * block_size + 1, start, read_kinds(symbols + block * block_size),
+                    blocks_per_kind_word, tables);
+    }
+    std::uint64_t kinds = 0;
+    for (std::size_t b = block; b < blocks; ++b) {
+        kinds |= std::uint64_t{block_pattern(symbols + b * block_size)} << (block_size * (b - block));
+    }
+    run(rows + block * block_size + 1, start, kinds, blocks - block, tables);
+}
+
+std::uint64_t portable_kinds(const unsigned char* symbols) noexcept;
+CostRow portable_run(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
+                     const BlockTables& tables) noexcept;
 
 // The same rows one symbol at a time, as advance_rows writes them: where no sum can wrap, and
 // anywhere.
 using StepLoop = AdvanceRowsFunction;
 
-void portable_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-                     const BlockTables& tables) noexcept;
 void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                     Cost switch_cost) noexcept;
 void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
@@ -115,9 +156,10 @@ inline constexpr std::uint64_t portable_block_limit = (std::uint64_t{1} << 62) -
 inline constexpr std::uint64_t whole_range = std::numeric_limits<Cost>::max();
 
 #if COSTCORE_X86_LOOPS
-void sse42_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+std::uint64_t sse2_kinds(const unsigned char* symbols) noexcept;
+CostRow sse42_run(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
                   const BlockTables& tables) noexcept;
-void avx2_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+CostRow avx2_run(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
                  const BlockTables& tables) noexcept;
 void sse42_wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                           Cost switch_cost) noexcept;

@@ -7,8 +7,8 @@ namespace costcore {
 
 void advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count,
                            Cost cross_cost, Cost switch_cost) noexcept {
-    block_loop::advance_rows_with<block_loop::portable_blocks, block_loop::portable_block_limit,
-                                 block_loop::wrapping_steps>(
+    using namespace block_loop;
+    advance_rows_with<blocks_by_kind_words<portable_kinds, portable_run>, portable_block_limit, wrapping_steps>(
         rows, symbols, count, cross_cost, switch_cost);
 }
 
@@ -17,24 +17,17 @@ std::span<const AdvanceRowsVariant> advance_rows_variants() noexcept {
     static const AdvanceRowsVariant variants[] = {
         {"portable", &advance_rows_portable, true},
 #if COSTCORE_X86_LOOPS
-        {"sse4.2", &advance_rows_with<sse42_blocks, whole_range, sse42_wrapping_steps>, cpu_features().sse42},
-        {"avx2", &advance_rows_with<avx2_blocks, whole_range, sse42_wrapping_steps>, cpu_features().avx2},
+        {"sse4.2", &advance_rows_with<blocks_by_kind_words<sse2_kinds, sse42_run>, whole_range, sse42_wrapping_steps>,
+         cpu_features().sse42},
+        {"avx2", &advance_rows_with<blocks_by_kind_words<sse2_kinds, avx2_run>, whole_range, sse42_wrapping_steps>,
+         cpu_features().avx2},
 #endif
     };
     return variants;
 }
 
-// The portable variant first; each later one that this processor runs takes its place.
 AdvanceRowsFunction* detail::chosen_advance_rows() noexcept {
-    static AdvanceRowsFunction* const chosen = [] {
-        AdvanceRowsFunction* best = nullptr;
-        for (const AdvanceRowsVariant& variant : advance_rows_variants()) {
-            if (variant.runs_here) {
-                best = variant.function;
-            }
-        }
-        return best;
-    }();
+    static AdvanceRowsFunction* const chosen = last_that_runs_here(advance_rows_variants());
     return chosen;
 }
 

@@ -13,6 +13,8 @@
 #define COSTCORE_X86_LOOPS 0
 #endif
 
+#include <span>
+
 namespace costcore {
 
 struct CpuFeatures {
@@ -22,5 +24,19 @@ struct CpuFeatures {
 
 // This processor's features, found on the first call; all false where no x86 loop is compiled.
 const CpuFeatures& cpu_features() noexcept;
+
+// The function of the last of `variants` (records with `function` and `runs_here`) that this
+// processor runs. Every list of variants puts the portable one first, which runs everywhere, and
+// then each one that needs more of the processor after those it is faster than.
+template <typename Variant>
+auto last_that_runs_here(std::span<const Variant> variants) noexcept {
+    decltype(variants.front().function) chosen = nullptr;
+    for (const Variant& variant : variants) {
+        if (variant.runs_here) {
+            chosen = variant.function;
+        }
+    }
+    return chosen;
+}
 
 }  // namespace costcore
