@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <limits>
 #include <random>
 #include <string>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "costcore/answer_line.hpp"
+#include "costcore/cpu_features.hpp"
 #include "costcore/recurrence_variants.hpp"
 
 namespace {
@@ -197,6 +199,11 @@ TEST(Recurrence, InRangeCheckBoundaries) {
     EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, two_to_62));
     EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, max_cost, 0));
     EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 0, 1, 0));
+    // A start row at the top of the range, and no step: nothing is formed.
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{max_cost, -max_cost}}, 0, 1, 0));
+    // The largest cross_cost that is taken: two steps of it stay just below the top.
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 2, max_cost / 2, 0));
+    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, max_cost / 2 + 1, 0));
 }
 
 // --- Every variant of advance_rows against advance_row -----------------------------------------
@@ -226,6 +233,15 @@ TEST(AdvanceRowsVariants, TheChosenOneIsTheLastThatRunsHere) {
     EXPECT_EQ(costcore::detail::chosen_advance_rows(), runnable_variants().back().function);
 }
 
+#if COSTCORE_X86_LOOPS
+// The features come from the C library where it has them; the compiler's own check must agree.
+TEST(AdvanceRowsVariants, ProcessorFeaturesAgreeWithTheCompilersCheck) {
+    __builtin_cpu_init();
+    EXPECT_EQ(costcore::cpu_features().sse42, __builtin_cpu_supports("sse4.2") != 0);
+    EXPECT_EQ(costcore::cpu_features().avx2, __builtin_cpu_supports("avx2") != 0);
+}
+#endif
+
 constexpr Cost poison = 0x5a5a5a5a5a5a5a5a;
 
 // Rows starting `offset_cells` eight-byte cells past a 64-byte boundary, every cell poisoned, with
@@ -251,6 +267,21 @@ private:
     CostRow* rows_ = nullptr;
 };
 
+// `size` bytes from a 64-byte boundary, allocated for exactly that many.
+class SymbolBuffer {
+public:
+    explicit SymbolBuffer(std::size_t size)
+        : bytes_(static_cast<unsigned char*>(::operator new(std::max<std::size_t>(size, 1), alignment))) {}
+    ~SymbolBuffer() { ::operator delete(bytes_, alignment); }
+    SymbolBuffer(const SymbolBuffer&) = delete;
+    SymbolBuffer& operator=(const SymbolBuffer&) = delete;
+    unsigned char* bytes() const { return bytes_; }
+
+private:
+    static constexpr std::align_val_t alignment{64};
+    unsigned char* bytes_;
+};
+
 struct RunCase {
     CostRow start;
     std::string symbols;
@@ -274,10 +305,11 @@ std::string first_difference(AdvanceRowsFunction* function, const RunCase& c) {
     RowBuffer buffer(count + 1, c.row_offset_cells);
     CostRow* const rows = buffer.rows();
     rows[0] = c.start;
-    std::vector<unsigned char> symbol_storage(64 + c.symbol_offset + count);
-    const unsigned char* symbols = symbol_storage.data() + (64 - reinterpret_cast<std::uintptr_t>(symbol_storage.data()) % 64) % 64;
-    symbols += c.symbol_offset;
-    std::copy(c.symbols.begin(), c.symbols.end(), const_cast<unsigned char*>(symbols));
+    // The symbols end where their allocation ends, so that the sanitizer build reports a read past
+    // the last one.
+    const SymbolBuffer storage(c.symbol_offset + count);
+    unsigned char* const symbols = storage.bytes() + c.symbol_offset;
+    std::copy(c.symbols.begin(), c.symbols.end(), symbols);
 
     function(rows, symbols, count, c.cross_cost, c.switch_cost);
 
