@@ -1,6 +1,6 @@
 // Runs one or more programs several times each with standard input read from a file, taking them
-// in turn (first, second, ..., first, second, ...), so that a change in the machine's load over the
-// run falls on all of them alike. Prints one line per program, in the order given:
+// in turn (first, second, ..., then second, third, ..., first), so that a change in the machine's
+// load over the run falls on all of them alike, and each follows each other one as often. Prints one line per program, in the order given:
 //
 //     MEDIAN_S MIN_S MAX_S PEAK_KIB MINOR_FAULTS MAJOR_FAULTS OUTPUT
 //
@@ -201,7 +201,10 @@ int main(int argc, char** argv) {
     }
     std::vector<std::vector<Sample>> samples(programs.size());
     for (int i = 0; i < runs; ++i) {
-        for (std::size_t p = 0; p < programs.size(); ++p) {
+        // Each round starts one program further on, so that each program follows each other one
+        // as often (the one before can leave the kernel work, freeing its memory, say).
+        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+            const std::size_t p = (turn + static_cast<std::size_t>(i)) % programs.size();
             samples[p].push_back(run_once(input_path, programs[p].data()));
             if (samples[p].back().output != samples[p].front().output) {
                 die(std::string(programs[p][0]) + " printed \"" + samples[p].front().output + "\", then \"" +
