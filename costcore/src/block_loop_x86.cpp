@@ -1,6 +1,7 @@
-// The block loop for x86-64 processors with SSE4.2 or AVX2. Each function carries its own target
-// attribute, so this file is built for the baseline like every other, and these functions are only
-// called where cpu_features() has found their instruction set.
+// The loops for x86-64 processors with SSE4.2 or AVX2: the block runs, and the wrapping loop with
+// both cells in one register. Each function carries its own target attribute, so this file is
+// built for the baseline like every other, and these functions are only called where
+// cpu_features() has found their instruction set.
 #include "block_loop.hpp"
 
 #if COSTCORE_X86_LOOPS
