@@ -1,8 +1,9 @@
 // The floor for streamcost: the work that any program answering an instance this way has to do.
 // It reads standard input with large read(2) calls, makes its table exactly as streamcost does
-// (the same RowTable), and writes one 16-byte row per symbol, but runs no recurrence: each row
-// holds the number of '1' symbols so far and the length of the prefix. It prints the count from
-// the last row, so that no store can be dropped and bench/run.sh can check the figure.
+// (the same RowTable), and writes one 16-byte row per symbol, but runs no recurrence: row i holds
+// {i, symbol i - 1}, made from its own index and symbol alone, so that no row waits for another and
+// the stores go as fast as the memory system takes them. It prints the last row, so that
+// bench/run.sh can check it against the file (the symbol count, and the code of the last symbol).
 //
 // It trusts its input, the files make_instance writes: three numbers, white space, the symbols.
 // No error message, no white-space scan of the symbol token: those are streamcost's own costs.
@@ -80,14 +81,11 @@ std::optional<Cost> read_number(Reader& reader) {
     return static_cast<Cost>(negative ? 0 - magnitude : magnitude);
 }
 
-// Writes rows[done + 1 ..] for a run of symbols and returns the count of '1' symbols after it.
-Cost write_rows(CostRow* rows, std::uint64_t done, const unsigned char* symbols, std::size_t size,
-                Cost ones) {
+// Writes rows[done + 1 ..] for a run of symbols.
+void write_rows(CostRow* rows, std::uint64_t done, const unsigned char* symbols, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
-        ones += symbols[i] != '0' ? 1 : 0;
-        rows[done + i + 1] = CostRow{{ones, static_cast<Cost>(done + i + 1)}};
+        rows[done + i + 1] = CostRow{{static_cast<Cost>(done + i + 1), symbols[i]}};
     }
-    return ones;
 }
 
 int fail(const char* message) {
@@ -115,13 +113,12 @@ int main() {
     rows[0] = CostRow{{0, 0}};
 
     std::uint64_t done = 0;
-    Cost ones = 0;
     if (count != 0 && skip_space(reader)) {
         while (done < count && reader.fill()) {
             const std::size_t available = reader.end - reader.position;
             const std::size_t size =
                 count - done < available ? static_cast<std::size_t>(count - done) : available;
-            ones = write_rows(rows, done, reader.buffer.get() + reader.position, size, ones);
+            write_rows(rows, done, reader.buffer.get() + reader.position, size);
             reader.position += size;
             done += size;
         }
@@ -129,6 +126,7 @@ int main() {
     if (done < count) {
         return fail("the input ends before the last symbol");
     }
-    std::printf("%lld\n", static_cast<long long>(rows[count].cell[0]));
+    std::printf("%lld %lld\n", static_cast<long long>(rows[count].cell[0]),
+                static_cast<long long>(rows[count].cell[1]));
     return 0;
 }

@@ -1,6 +1,5 @@
 // Writes one instance for the benchmarks: "COUNT CROSS SWITCH\n", COUNT random '0'/'1' symbols and
-// a final "\n", which both programs read. Prints the number of '1' symbols, which is what the floor
-// program must print for the file.
+// a final "\n", which both programs read. Prints the number of '1' symbols.
 //
 //     make_instance PATH COUNT CROSS_COST SWITCH_COST SEED
 //

@@ -1,15 +1,18 @@
-// Runs one program several times with standard input read from a file, and prints one line:
+// Runs one or more programs several times each with standard input read from a file, taking them
+// in turn (first, second, ..., then second, third, ..., first), so that a change in the machine's
+// load over the run falls on all of them alike, and each follows each other one as often. Prints one line per program, in the order given:
 //
 //     MEDIAN_S MIN_S MAX_S PEAK_KIB MINOR_FAULTS MAJOR_FAULTS OUTPUT
 //
 // Wall-clock seconds from fork to reaping, over the timed runs; the largest peak resident set of
 // any run (getrusage's ru_maxrss of the child, so nothing of this process is counted); the median
 // page-fault counts; and the program's standard output with its line end removed. Every run must
-// exit with status 0 and print the same output, or nothing is printed and the exit status is 1.
+// exit with status 0 and each program print the same output every time, or nothing is printed and
+// the exit status is 1.
 //
-//     measure [--runs N] [--warmups N] INPUT_FILE PROGRAM [ARGUMENT...]
+//     measure [--runs N] [--warmups N] INPUT_FILE PROGRAM [ARGUMENT...] [--and PROGRAM [ARGUMENT...]]...
 //
-// The warm-up runs (one by default) are not timed; they bring the input file into the page cache.
+// The warm-up rounds (one by default) are not timed; they bring the input file into the page cache.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -131,7 +134,43 @@ std::optional<int> parse_count(std::string_view text) {
 }
 
 [[noreturn]] void usage() {
-    die("usage: measure [--runs N] [--warmups N] INPUT_FILE PROGRAM [ARGUMENT...]");
+    die("usage: measure [--runs N] [--warmups N] INPUT_FILE PROGRAM [ARGUMENT...] [--and PROGRAM [ARGUMENT...]]...");
+}
+
+// The programs' argument vectors: the words between "--and" separators, each ended by a null.
+std::vector<std::vector<char*>> split_programs(int argc, char** argv, int first) {
+    std::vector<std::vector<char*>> programs(1);
+    for (int i = first; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--and") {
+            programs.emplace_back();
+        } else {
+            programs.back().push_back(argv[i]);
+        }
+    }
+    for (std::vector<char*>& program : programs) {
+        if (program.empty()) {
+            usage();
+        }
+        program.push_back(nullptr);
+    }
+    return programs;
+}
+
+void print_summary(const std::vector<Sample>& samples) {
+    std::vector<double> seconds;
+    std::vector<long> minor_faults;
+    std::vector<long> major_faults;
+    long peak_kib = 0;
+    for (const Sample& sample : samples) {
+        seconds.push_back(sample.seconds);
+        minor_faults.push_back(sample.minor_faults);
+        major_faults.push_back(sample.major_faults);
+        peak_kib = std::max(peak_kib, sample.peak_kib);
+    }
+    std::printf("%.6f %.6f %.6f %ld %.0f %.0f %s\n", median(seconds),
+                *std::min_element(seconds.begin(), seconds.end()),
+                *std::max_element(seconds.begin(), seconds.end()), peak_kib, median(minor_faults),
+                median(major_faults), samples.front().output.c_str());
 }
 
 }  // namespace
@@ -153,33 +192,28 @@ int main(int argc, char** argv) {
         usage();
     }
     const char* const input_path = argv[next];
-    char** const program = argv + next + 1;
+    std::vector<std::vector<char*>> programs = split_programs(argc, argv, next + 1);
 
     for (int i = 0; i < warmups; ++i) {
-        run_once(input_path, program);
-    }
-    std::vector<Sample> samples;
-    for (int i = 0; i < runs; ++i) {
-        samples.push_back(run_once(input_path, program));
-        if (samples.back().output != samples.front().output) {
-            die(std::string(program[0]) + " printed \"" + samples.front().output + "\", then \"" +
-                samples.back().output + "\"");
+        for (std::vector<char*>& program : programs) {
+            run_once(input_path, program.data());
         }
     }
-
-    std::vector<double> seconds;
-    std::vector<long> minor_faults;
-    std::vector<long> major_faults;
-    long peak_kib = 0;
-    for (const Sample& sample : samples) {
-        seconds.push_back(sample.seconds);
-        minor_faults.push_back(sample.minor_faults);
-        major_faults.push_back(sample.major_faults);
-        peak_kib = std::max(peak_kib, sample.peak_kib);
+    std::vector<std::vector<Sample>> samples(programs.size());
+    for (int i = 0; i < runs; ++i) {
+        // Each round starts one program further on, so that each program follows each other one
+        // as often (the one before can leave the kernel work, freeing its memory, say).
+        for (std::size_t turn = 0; turn < programs.size(); ++turn) {
+            const std::size_t p = (turn + static_cast<std::size_t>(i)) % programs.size();
+            samples[p].push_back(run_once(input_path, programs[p].data()));
+            if (samples[p].back().output != samples[p].front().output) {
+                die(std::string(programs[p][0]) + " printed \"" + samples[p].front().output + "\", then \"" +
+                    samples[p].back().output + "\"");
+            }
+        }
     }
-    std::printf("%.6f %.6f %.6f %ld %.0f %.0f %s\n", median(seconds),
-                *std::min_element(seconds.begin(), seconds.end()),
-                *std::max_element(seconds.begin(), seconds.end()), peak_kib, median(minor_faults),
-                median(major_faults), samples.front().output.c_str());
+    for (const std::vector<Sample>& program_samples : samples) {
+        print_summary(program_samples);
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
-// How fast the recurrence runs: costcore::advance_rows, the table loop both programs use, and, for
-// comparison, one costcore::advance_row call per symbol. Each runs on random '0'/'1' symbols from a
+// How fast the recurrence runs: each variant of costcore::advance_rows that this processor can run
+// (the table loop both programs use; they run the last of them), and, for comparison, one
+// costcore::advance_row call per symbol. Each runs on random '0'/'1' symbols from a
 // fixed seed (so that branch prediction cannot learn them), once with small costs, where
 // advance_rows takes its in-range path, and once with costs near 2^62, which force its wrapping
 // path. Every iteration checks the last row against the answer worked out before timing starts.
@@ -13,9 +14,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "costcore/recurrence.hpp"
+#include "costcore/recurrence_variants.hpp"
 
 namespace {
 
@@ -82,7 +86,7 @@ void report(benchmark::State& state) {
         count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void advance_rows(benchmark::State& state, Costs costs) {
+void advance_rows(benchmark::State& state, costcore::AdvanceRowsFunction* function, Costs costs) {
     Fixture fixture;
     if (!prepare(state, costs, fixture)) {
         return;
@@ -90,7 +94,7 @@ void advance_rows(benchmark::State& state, Costs costs) {
     CostRow* const rows = fixture.rows.data();
     const std::size_t count = fixture.symbols.size();
     for (auto _ : state) {
-        costcore::advance_rows(rows, fixture.symbols.data(), count, costs.cross_cost, costs.switch_cost);
+        function(rows, fixture.symbols.data(), count, costs.cross_cost, costs.switch_cost);
         benchmark::DoNotOptimize(rows[count]);
         benchmark::ClobberMemory();
         if (rows[count] != fixture.expected) {
@@ -138,9 +142,23 @@ void configure(benchmark::internal::Benchmark* benchmark) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(advance_rows, in_range, small_costs)->Apply(configure);
-BENCHMARK_CAPTURE(advance_rows, wrapping, wrapping_costs)->Apply(configure);
-BENCHMARK_CAPTURE(advance_row_loop, in_range, small_costs)->Apply(configure);
-BENCHMARK_CAPTURE(advance_row_loop, wrapping, wrapping_costs)->Apply(configure);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const std::pair<const char*, Costs> cases[] = {{"in_range", small_costs}, {"wrapping", wrapping_costs}};
+    for (const costcore::AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
+        if (!variant.runs_here) {
+            continue;
+        }
+        for (const auto& [name, costs] : cases) {
+            const std::string title = "advance_rows/" + std::string(variant.name) + "/" + name;
+            benchmark::RegisterBenchmark(title.c_str(), advance_rows, variant.function, costs)->Apply(configure);
+        }
+    }
+    for (const auto& [name, costs] : cases) {
+        const std::string title = std::string("advance_row_loop/") + name;
+        benchmark::RegisterBenchmark(title.c_str(), advance_row_loop, costs)->Apply(configure);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Times streamcost against the floor and the naive comparison version on random instances read
-# from files, and prints side by side the median wall-clock times, their ratios and the peak memory.
+# Times streamcost, streamcost with the portable loop forced, the floor and the naive comparison
+# version on random instances read from files, the programs taken in turn run after run, and
+# prints side by side the median wall-clock times, their ratios to the floor and the peak memory.
 # It stops with an error when two programs that compute the answer disagree, or when the floor
-# does not print the number of '1' symbols that the generator counted.
+# does not print the last row that the file gives it ({symbol count, code of the last symbol}).
 #
 #     bench/run.sh [--runs N] [--sizes "COUNT..."] [--costs "CROSS SWITCH"] [--no-build] [PROGRAM...]
 #
@@ -11,7 +12,8 @@
 #   --costs C S    cross_cost and switch_cost of every instance (default "3 2"; costs near 2^62,
 #                  such as "4611686018427387907 4611686018427387899", take the wrapping loop)
 #   --no-build     use the binaries in build/bench as they are
-#   PROGRAM...     any of: streamcost floor naive (default: all three, in that order)
+#   PROGRAM...     any of: streamcost portable floor naive (default: all four, in that order);
+#                  portable is streamcost built with the portable loop in place of the chosen one
 #
 # The instances go to bench/data/ (not versioned) and are made once; the same seed gives the same
 # files on every machine. Peak memory is the child's ru_maxrss. Run nothing else heavy meanwhile:
@@ -39,7 +41,7 @@ while (($#)); do
         *) programs+=("$1"); shift ;;
     esac
 done
-((${#programs[@]})) || programs=(streamcost floor naive)
+((${#programs[@]})) || programs=(streamcost portable floor naive)
 read -r cross_cost switch_cost <<<"$costs"
 
 # --- The programs ---------------------------------------------------------------------------
@@ -49,15 +51,17 @@ read -r cross_cost switch_cost <<<"$costs"
 #
 # program_binary NAME: the executable.
 # program_check NAME: what its output is compared with: "answer" (the answer, the same for every
-#   program that computes it) or "ones" (the number of '1' symbols, which only the floor prints).
+#   program that computes it) or "last_row" (the floor's last row: the symbol count and the code of
+#   the last symbol).
 #
 # To add linecost (which keeps at most 100,000 rows, so its peak memory stays small): a line
 #     linecost) echo "$build_dir/linecost/linecost" ;;
 # in program_binary (its check is "answer", the default) and "linecost" in build_targets. Its
-# ratio against streamcost then appears by itself. Nothing else in the script names a program.
+# ratio against the floor then appears by itself. Nothing else in the script names a program.
 program_binary() {
     case $1 in
         streamcost) echo "$build_dir/streamcost/streamcost" ;;
+        portable) echo "$build_dir/bench/streamcost_portable" ;;
         floor) echo "$build_dir/bench/floor" ;;
         naive) echo "$build_dir/bench/naive" ;;
         *) return 1 ;;
@@ -66,12 +70,12 @@ program_binary() {
 
 program_check() {
     case $1 in
-        floor) echo ones ;;
+        floor) echo last_row ;;
         *) echo answer ;;
     esac
 }
 
-build_targets=(streamcost floor naive make_instance measure)
+build_targets=(streamcost streamcost_portable floor naive make_instance measure)
 
 for program in "${programs[@]}"; do
     program_binary "$program" >/dev/null || { echo "run.sh: unknown program $program" >&2; exit 2; }
@@ -88,10 +92,10 @@ mkdir -p "$data_dir"
 instance_file() { echo "$data_dir/symbols-$1-$cross_cost-$switch_cost-$seed.txt"; }
 for count in $sizes; do
     file=$(instance_file "$count")
-    if [[ ! -s $file || ! -s $file.ones ]]; then
+    if [[ ! -s $file ]]; then
         echo "making $file" >&2
-        "$build_dir/bench/make_instance" "$file" "$count" "$cross_cost" "$switch_cost" "$seed" >"$file.ones.tmp"
-        mv "$file.ones.tmp" "$file.ones"
+        "$build_dir/bench/make_instance" "$file.tmp" "$count" "$cross_cost" "$switch_cost" "$seed" >/dev/null
+        mv "$file.tmp" "$file"
     fi
 done
 
@@ -100,15 +104,27 @@ done
 declare -A results
 for count in $sizes; do
     file=$(instance_file "$count")
-    answer=""
+    # One measure call takes the programs in turn, run after run.
+    command=()
     for program in "${programs[@]}"; do
-        echo "timing $program on $count symbols ($runs runs)" >&2
-        line=$("$measure" --runs "$runs" "$file" "$(program_binary "$program")")
+        ((${#command[@]})) && command+=(--and)
+        command+=("$(program_binary "$program")")
+    done
+    echo "timing ${programs[*]} on $count symbols ($runs runs each, in turn)" >&2
+    mapfile -t lines < <("$measure" --runs "$runs" "$file" "${command[@]}")
+    if ((${#lines[@]} != ${#programs[@]})); then
+        echo "run.sh: measure failed on $file" >&2
+        exit 1
+    fi
+    answer=""
+    for i in "${!programs[@]}"; do
+        program=${programs[i]}
+        line=${lines[i]}
         results[$program,$count]=$line
-        output=${line##* }
+        output=${line#* * * * * * }
         case $(program_check "$program") in
-            ones)
-                expected=$(<"$file.ones")
+            last_row)
+                expected="$count $(tail -c 2 "$file" | head -c 1 | od -An -tu1 | tr -d ' ')"
                 if [[ $output != "$expected" ]]; then
                     echo "run.sh: $program printed $output on $file, expected $expected" >&2
                     exit 1
@@ -128,19 +144,19 @@ field() { local -a values=(${results[$1,$2]}); echo "${values[$3]}"; }
 has() { local p; for p in "${programs[@]}"; do [[ $p == "$1" ]] && return 0; done; return 1; }
 divide() { awk -v a="$1" -v b="$2" -v f="$3" 'BEGIN { printf f, a / b }'; }
 
-# The ratios shown: streamcost against the floor, every other program against streamcost.
+# The ratios shown: every program against the floor, and the naive version against streamcost.
 ratios=()
-if has streamcost && has floor; then
-    ratios+=(streamcost/floor)
-fi
-if has streamcost; then
+if has floor; then
     for program in "${programs[@]}"; do
-        [[ $program == streamcost || $program == floor ]] || ratios+=("$program/streamcost")
+        [[ $program == floor ]] || ratios+=("$program/floor")
     done
+fi
+if has streamcost && has naive; then
+    ratios+=(naive/streamcost)
 fi
 
 echo
-echo "Wall-clock seconds, median of $runs runs [min - max]; costs $cross_cost $switch_cost, seed $seed"
+echo "Wall-clock seconds, median of $runs runs [min - max], programs in turn; costs $cross_cost $switch_cost, seed $seed; load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-11s' symbols
 for program in "${programs[@]}"; do printf '  %-27s' "$program"; done
 for ratio in "${ratios[@]}"; do printf '  %-17s' "$ratio"; done
@@ -183,4 +199,4 @@ for count in $sizes; do
     echo
 done
 echo
-echo "Outputs checked: the same answer from every program that computes it; the floor's count of '1' symbols."
+echo "Outputs checked: the same answer from every program that computes it; the floor's last row."

@@ -1,6 +1,7 @@
 // Both programs against the recurrence itself: the fuzz input picks an instance both can read,
 // the answer comes from advance_row one symbol at a time, and each program reads the instance in
-// a spelling picked from the rest of the input and must print exactly that answer.
+// a spelling picked from the rest of the input and must print exactly that answer. Every variant
+// of the table loop that this processor runs must also write exactly advance_row's rows.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -9,10 +10,12 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "costcore/answer_line.hpp"
 #include "costcore/memory_io.hpp"
 #include "costcore/recurrence.hpp"
+#include "costcore/recurrence_variants.hpp"
 #include "fuzz_support.hpp"
 #include "linecost/run.hpp"
 #include "streamcost/run.hpp"
@@ -123,10 +126,12 @@ Cost pick_cost(Choices& choose, std::size_t symbol_count) {
         return costcore::wrapping_add(edge, choose.in_range<Cost>(-3, 3));
     }
     case 4: {
-        // A step adds up to |cross_cost| or |2 * switch_cost + 1|: the bound for either.
+        // A step adds up to |cross_cost| or |2 * switch_cost + 1|: the bound for either, for the
+        // whole range or for the 2^62 that the portable blocks stay below.
         const Cost steps =
             (static_cast<Cost>(symbol_count) + choose.in_range<Cost>(1, 4)) * choose.in_range<Cost>(1, 2);
-        const Cost bound = costcore::wrapping_add(max_cost / steps, choose.in_range<Cost>(-2, 2));
+        const Cost limit = choose.flip() ? max_cost : (Cost{1} << 62) - 1;
+        const Cost bound = costcore::wrapping_add(limit / steps, choose.in_range<Cost>(-2, 2));
         return choose.flip() ? static_cast<Cost>(0 - static_cast<std::uint64_t>(bound)) : bound;
     }
     default:
@@ -171,14 +176,41 @@ Instance pick_instance(Choices& choose) {
     return instance;
 }
 
-// The answer the slow, plain way.
-Cost reference_answer(const Instance& instance) {
-    costcore::CostRow row = costcore::initial_row(instance.switch_cost);
+// Every row the slow, plain way: one advance_row per symbol.
+std::vector<costcore::CostRow> reference_rows(const Instance& instance) {
+    std::vector<costcore::CostRow> rows(instance.symbol_count + 1);
+    rows[0] = costcore::initial_row(instance.switch_cost);
     for (std::size_t i = 0; i < instance.symbol_count; ++i) {
-        row = costcore::advance_row(row, static_cast<unsigned char>(instance.symbols[i]), instance.cross_cost,
-                                    instance.switch_cost);
+        rows[i + 1] = costcore::advance_row(rows[i], static_cast<unsigned char>(instance.symbols[i]),
+                                            instance.cross_cost, instance.switch_cost);
     }
-    return costcore::final_cost(row);
+    return rows;
+}
+
+// Each variant's table against the plain rows.
+void require_variants_agree(const Instance& instance, const std::vector<costcore::CostRow>& expected) {
+    const auto* symbols = reinterpret_cast<const unsigned char*>(instance.symbols.data());
+    std::vector<costcore::CostRow> rows(expected.size());
+    for (const costcore::AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
+        if (!variant.runs_here) {
+            continue;
+        }
+        std::fill(rows.begin(), rows.end(), costcore::CostRow{});
+        rows[0] = expected[0];
+        variant.function(rows.data(), symbols, instance.symbol_count, instance.cross_cost, instance.switch_cost);
+        const auto first_wrong = std::mismatch(rows.begin(), rows.end(), expected.begin()).first;
+        if (first_wrong != rows.end()) {
+            const costcore::CostRow& row = *first_wrong;
+            const auto index = static_cast<std::size_t>(first_wrong - rows.begin());
+            fuzz_support::violation(
+                std::string("advance_rows variant ") + std::string(variant.name) + " disagrees with advance_row",
+                "symbol_count " + std::to_string(instance.symbol_count) + " cross_cost " +
+                    std::to_string(instance.cross_cost) + " switch_cost " + std::to_string(instance.switch_cost) +
+                    "\nrow " + std::to_string(index) + " {" + std::to_string(row.cell[0]) + ", " +
+                    std::to_string(row.cell[1]) + "}, expected {" + std::to_string(expected[index].cell[0]) +
+                    ", " + std::to_string(expected[index].cell[1]) + "}");
+        }
+    }
 }
 
 std::uint64_t magnitude(Cost value) {
@@ -390,7 +422,9 @@ std::size_t pick_max_read(Choices& choose) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Choices choose(data, size);
     const Instance instance = pick_instance(choose);
-    const std::string expected = std::to_string(reference_answer(instance)) + std::string(costcore::line_end);
+    const std::vector<costcore::CostRow> rows = reference_rows(instance);
+    require_variants_agree(instance, rows);
+    const std::string expected = std::to_string(costcore::final_cost(rows.back())) + std::string(costcore::line_end);
 
     const std::string stream_input = streamcost_spelling(instance, choose);
     const std::string line_input = linecost_spelling(instance, choose);

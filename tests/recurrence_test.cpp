@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iostream>
+#include <memory>
+#include <new>
 #include <limits>
 #include <random>
 #include <string>
@@ -10,6 +14,8 @@
 #include <vector>
 
 #include "costcore/answer_line.hpp"
+#include "costcore/cpu_features.hpp"
+#include "costcore/recurrence_variants.hpp"
 
 namespace {
 
@@ -193,6 +199,246 @@ TEST(Recurrence, InRangeCheckBoundaries) {
     EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, two_to_62));
     EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, max_cost, 0));
     EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 0, 1, 0));
+    // A start row at the top of the range, and no step: nothing is formed.
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{max_cost, -max_cost}}, 0, 1, 0));
+    // The largest cross_cost that is taken: two steps of it stay just below the top.
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 2, max_cost / 2, 0));
+    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, max_cost / 2 + 1, 0));
+}
+
+// --- Every variant of advance_rows against advance_row -----------------------------------------
+
+using costcore::AdvanceRowsFunction;
+using costcore::AdvanceRowsVariant;
+
+// The variants this processor can run; the others are named in the test's output.
+std::vector<AdvanceRowsVariant> runnable_variants() {
+    std::vector<AdvanceRowsVariant> runnable;
+    for (const AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
+        if (variant.runs_here) {
+            runnable.push_back(variant);
+        } else {
+            std::cout << "[ skipped  ] variant " << variant.name << ": this processor cannot run it\n";
+        }
+    }
+    return runnable;
+}
+
+TEST(AdvanceRowsVariants, TheChosenOneIsTheLastThatRunsHere) {
+    const auto variants = costcore::advance_rows_variants();
+    ASSERT_FALSE(variants.empty());
+    EXPECT_EQ(variants.front().name, "portable");
+    EXPECT_TRUE(variants.front().runs_here);
+    EXPECT_EQ(variants.front().function, &costcore::advance_rows_portable);
+    EXPECT_EQ(costcore::detail::chosen_advance_rows(), runnable_variants().back().function);
+}
+
+#if COSTCORE_X86_LOOPS
+// The features come from the C library where it has them; the compiler's own check must agree.
+TEST(AdvanceRowsVariants, ProcessorFeaturesAgreeWithTheCompilersCheck) {
+    __builtin_cpu_init();
+    EXPECT_EQ(costcore::cpu_features().sse42, __builtin_cpu_supports("sse4.2") != 0);
+    EXPECT_EQ(costcore::cpu_features().avx2, __builtin_cpu_supports("avx2") != 0);
+}
+#endif
+
+constexpr Cost poison = 0x5a5a5a5a5a5a5a5a;
+
+// Rows starting `offset_cells` eight-byte cells past a 64-byte boundary, every cell poisoned, with
+// room for `guard_rows` more rows after the ones asked for.
+class RowBuffer {
+public:
+    static constexpr std::size_t guard_rows = 4;
+
+    RowBuffer(std::size_t row_count, std::size_t offset_cells)
+        : storage_((row_count + guard_rows) * sizeof(CostRow) + 64 + offset_cells * sizeof(Cost)) {
+        void* start = storage_.data();
+        std::size_t space = storage_.size();
+        std::align(64, 1, start, space);
+        rows_ = reinterpret_cast<CostRow*>(static_cast<unsigned char*>(start) + offset_cells * sizeof(Cost));
+        for (std::size_t i = 0; i < row_count + guard_rows; ++i) {
+            new (rows_ + i) CostRow{{poison, poison}};
+        }
+    }
+    CostRow* rows() const { return rows_; }
+
+private:
+    std::vector<unsigned char> storage_;
+    CostRow* rows_ = nullptr;
+};
+
+// `size` bytes from a 64-byte boundary, allocated for exactly that many.
+class SymbolBuffer {
+public:
+    explicit SymbolBuffer(std::size_t size)
+        : bytes_(static_cast<unsigned char*>(::operator new(std::max<std::size_t>(size, 1), alignment))) {}
+    ~SymbolBuffer() { ::operator delete(bytes_, alignment); }
+    SymbolBuffer(const SymbolBuffer&) = delete;
+    SymbolBuffer& operator=(const SymbolBuffer&) = delete;
+    unsigned char* bytes() const { return bytes_; }
+
+private:
+    static constexpr std::align_val_t alignment{64};
+    unsigned char* bytes_;
+};
+
+struct RunCase {
+    CostRow start;
+    std::string symbols;
+    Cost cross_cost;
+    Cost switch_cost;
+    std::size_t row_offset_cells = 0;  // 0 to 3: where the rows start against a 32-byte boundary
+    std::size_t symbol_offset = 0;     // 0 to 63: where the symbols start against a 64-byte boundary
+};
+
+std::string describe(const RunCase& c) {
+    return "start={" + std::to_string(c.start.cell[0]) + ", " + std::to_string(c.start.cell[1]) +
+           "} length=" + std::to_string(c.symbols.size()) + " cross=" + std::to_string(c.cross_cost) +
+           " switch=" + std::to_string(c.switch_cost) + " row_offset=" + std::to_string(c.row_offset_cells) +
+           " symbol_offset=" + std::to_string(c.symbol_offset);
+}
+
+// Empty when `function` writes exactly the rows advance_row gives and nothing past them; else
+// what differs first.
+std::string first_difference(AdvanceRowsFunction* function, const RunCase& c) {
+    const std::size_t count = c.symbols.size();
+    RowBuffer buffer(count + 1, c.row_offset_cells);
+    CostRow* const rows = buffer.rows();
+    rows[0] = c.start;
+    // The symbols end where their allocation ends, so that the sanitizer build reports a read past
+    // the last one.
+    const SymbolBuffer storage(c.symbol_offset + count);
+    unsigned char* const symbols = storage.bytes() + c.symbol_offset;
+    std::copy(c.symbols.begin(), c.symbols.end(), symbols);
+
+    function(rows, symbols, count, c.cross_cost, c.switch_cost);
+
+    CostRow expected = c.start;
+    for (std::size_t i = 0; i <= count; ++i) {
+        if (rows[i] != expected) {
+            return "row " + std::to_string(i) + " is {" + std::to_string(rows[i].cell[0]) + ", " +
+                   std::to_string(rows[i].cell[1]) + "}, advance_row gives {" +
+                   std::to_string(expected.cell[0]) + ", " + std::to_string(expected.cell[1]) + "}";
+        }
+        if (i < count) {
+            expected = advance_row(expected, symbols[i], c.cross_cost, c.switch_cost);
+        }
+    }
+    for (std::size_t i = count + 1; i < count + 1 + RowBuffer::guard_rows; ++i) {
+        if (rows[i] != CostRow{{poison, poison}}) {
+            return "row " + std::to_string(i) + " past the last was written";
+        }
+    }
+    return "";
+}
+
+void expect_every_variant_agrees(const RunCase& c) {
+    for (const AdvanceRowsVariant& variant : runnable_variants()) {
+        const std::string difference = first_difference(variant.function, c);
+        EXPECT_EQ(difference, "") << variant.name << ": " << describe(c);
+    }
+}
+
+// Lengths at the edges of a block of 4 symbols and of a kind word of 64.
+constexpr std::size_t edge_lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,   15,  16,  17,  31,  32,  33,
+                                        63, 64, 65, 67, 68, 69, 71, 127, 128, 129, 131, 132, 255, 256, 257};
+
+std::string random_symbols(std::mt19937_64& random, std::size_t length) {
+    std::string symbols;
+    for (std::size_t i = 0; i < length; ++i) symbols += "01\x80"[random() % 3];
+    return symbols;
+}
+
+TEST(AdvanceRowsVariants, MatchAdvanceRowForAnyCostsAndLengths) {
+    std::mt19937_64 random(11);
+    for (int trial = 0; trial < 6000; ++trial) {
+        const std::size_t length = trial % 2 == 0 ? edge_lengths[random() % std::size(edge_lengths)]
+                                                  : random() % 300;
+        RunCase c{CostRow{{interesting_cost(random), interesting_cost(random)}}, random_symbols(random, length),
+                  interesting_cost(random), interesting_cost(random), random() % 4, random() % 64};
+        if (trial % 3 == 0) {
+            // Costs small enough for the blocked loop, from a start row near 0.
+            c.start = CostRow{{static_cast<Cost>(random() % 2001) - 1000, static_cast<Cost>(random() % 2001) - 1000}};
+            c.cross_cost = static_cast<Cost>(random() % 2001) - 1000;
+            c.switch_cost = static_cast<Cost>(random() % 2001) - 1000;
+        }
+        expect_every_variant_agrees(c);
+    }
+}
+
+TEST(AdvanceRowsVariants, RowsAndSymbolsAtEveryAlignment) {
+    std::mt19937_64 random(12);
+    const std::string symbols = random_symbols(random, 133);
+    for (std::size_t row_offset = 0; row_offset < 4; ++row_offset) {
+        for (std::size_t symbol_offset = 0; symbol_offset < 64; ++symbol_offset) {
+            expect_every_variant_agrees(RunCase{initial_row(2), symbols, 3, 2, row_offset, symbol_offset});
+        }
+    }
+}
+
+// One symbol unlike the rest at every offset of two kind words and a few blocks more, with bytes
+// that differ from '0' in a single bit (or are '0' with the high bit set): the kinds are read 64 at
+// a time, a bit per byte.
+TEST(AdvanceRowsVariants, OneOddSymbolAtEveryOffset) {
+    const std::string near_zero = std::string("\x00\x10\x20\x31\x38\x70\xb0\xff/1", 10);
+    for (const char other : near_zero) {
+        for (const bool odd_is_zero : {false, true}) {
+            for (std::size_t offset = 0; offset < 140; ++offset) {
+                std::string symbols(140, odd_is_zero ? other : '0');
+                symbols[offset] = odd_is_zero ? '0' : other;
+                expect_every_variant_agrees(RunCase{initial_row(2), symbols, 3, 2});
+            }
+        }
+    }
+}
+
+std::uint64_t magnitude(Cost value) {
+    const auto bits = static_cast<std::uint64_t>(value);
+    return value < 0 ? 0 - bits : bits;
+}
+
+struct EdgeCase {
+    Cost cross_cost;
+    Cost switch_cost;
+};
+
+// Start rows as far from 0 as the in-range check allows, and one further (which takes the
+// wrapping loop); and the same about the 2^62 that the portable blocks stay below. The blocked
+// loops' sums come closest to their limits here.
+TEST(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
+    const EdgeCase costs[] = {
+        {3, 2}, {1, 0}, {-5, 7}, {7, -5}, {1000, -1000}, {Cost{1} << 40, 3}, {3, Cost{1} << 40},
+        {max_cost / 8, 0}, {-(max_cost / 8), -(max_cost / 16)}, {max_cost / 5, max_cost / 11},
+        {two_to_62 / 8, 0}, {-(two_to_62 / 5), two_to_62 / 11},
+    };
+    const std::uint64_t limits[] = {static_cast<std::uint64_t>(max_cost), static_cast<std::uint64_t>(two_to_62 - 1)};
+    std::mt19937_64 random(13);
+    for (const EdgeCase& edge : costs) {
+        const std::uint64_t step_bound = std::max({std::uint64_t{1}, magnitude(edge.cross_cost),
+                                                   magnitude(2 * edge.switch_cost + 1)});
+        for (const std::uint64_t limit : limits) {
+            for (const std::size_t length : edge_lengths) {
+                if (length == 0 || length > limit / step_bound) {
+                    continue;
+                }
+                const auto reach = static_cast<Cost>(limit - length * step_bound);
+                for (const Cost beyond : {Cost{0}, Cost{1}}) {
+                    for (const Cost sign : {Cost{1}, Cost{-1}}) {
+                        const Cost far = sign * (reach + beyond);
+                        const Cost near = static_cast<Cost>(random() % 5) - 2;
+                        const bool far_first = (random() & 1) != 0;
+                        const RunCase c{CostRow{{far_first ? far : near, far_first ? near : far}},
+                                        random_symbols(random, length), edge.cross_cost, edge.switch_cost,
+                                        random() % 4, random() % 64};
+                        EXPECT_EQ(costcore::sums_stay_within(limit, c.start, length, c.cross_cost, c.switch_cost),
+                                  beyond == 0)
+                            << "limit=" << limit << " " << describe(c);
+                        expect_every_variant_agrees(c);
+                    }
+                }
+            }
+        }
+    }
 }
 
 struct LineCase {

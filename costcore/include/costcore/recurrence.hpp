@@ -66,11 +66,12 @@ constexpr std::uint64_t magnitude(Cost value) noexcept {
 
 }  // namespace detail
 
-// True when no candidate formed while advancing `steps` symbols from `start` can leave the signed
-// 64-bit range. Each step adds at most max(1, |cross_cost|, |2 * switch_cost + 1|) to the
-// largest magnitude in the row, so a bound on the last step bounds them all.
-constexpr bool sums_stay_in_range(CostRow start, std::uint64_t steps, Cost cross_cost,
-                                  Cost switch_cost) noexcept {
+// True when no candidate formed while advancing `steps` symbols from `start` can exceed `limit`
+// (at most the largest cost) in magnitude. Each step adds at most
+// max(1, |cross_cost|, |2 * switch_cost + 1|) to the largest magnitude in the row, so a bound on
+// the last step bounds them all.
+constexpr bool sums_stay_within(std::uint64_t limit, CostRow start, std::uint64_t steps, Cost cross_cost,
+                                Cost switch_cost) noexcept {
     constexpr std::uint64_t max_cost = std::numeric_limits<Cost>::max();
     const std::uint64_t switch_magnitude = detail::magnitude(switch_cost);
     const std::uint64_t cross_magnitude = detail::magnitude(cross_cost);
@@ -81,58 +82,46 @@ constexpr bool sums_stay_in_range(CostRow start, std::uint64_t steps, Cost cross
         std::max({std::uint64_t{1}, cross_magnitude, detail::magnitude(2 * switch_cost + 1)});
     const std::uint64_t start_bound =
         std::max(detail::magnitude(start.cell[0]), detail::magnitude(start.cell[1]));
-    if (start_bound > max_cost) {
+    if (start_bound > limit) {
         return false;
     }
-    return steps <= (max_cost - start_bound) / step_bound;
+    return steps <= (limit - start_bound) / step_bound;
 }
 
+// True when no candidate formed while advancing `steps` symbols from `start` can leave the signed
+// 64-bit range.
+constexpr bool sums_stay_in_range(CostRow start, std::uint64_t steps, Cost cross_cost,
+                                  Cost switch_cost) noexcept {
+    return sums_stay_within(std::numeric_limits<Cost>::max(), start, steps, cross_cost, switch_cost);
+}
+
+// The signature of advance_rows and of each of its variants (costcore/recurrence_variants.hpp).
+using AdvanceRowsFunction = void(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                                 Cost cross_cost, Cost switch_cost) noexcept;
+
+// advance_rows in plain C++, for every platform: the variant the others are held to.
+void advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                           Cost cross_cost, Cost switch_cost) noexcept;
+
+namespace detail {
+
+// The fastest variant of advance_rows that this processor runs, chosen on the first call.
+AdvanceRowsFunction* chosen_advance_rows() noexcept;
+
+}  // namespace detail
+
 // Writes rows[1..count] from rows[0] and the first `count` symbols: rows[i + 1] is
-// advance_row(rows[i], symbols[i], ...). This is the hot loop of both programs, so it keeps the
-// previous row in registers and picks each candidate's term by kind without a branch; where no
-// sum can wrap it merges the two stay-in-the-other-state candidates into one.
+// advance_row(rows[i], symbols[i], ...), exactly, wrapped sums included. This is the hot loop of
+// both programs; where no sum can wrap it takes four symbols a step (costcore/src/block_loop.hpp
+// says how), and the variant that runs is picked once for this processor.
 inline void advance_rows(CostRow* rows, const unsigned char* symbols, std::size_t count,
                          Cost cross_cost, Cost switch_cost) noexcept {
-    const Cost change_then_match = wrapping_add(switch_cost, 1);
-    const Cost there_and_back = wrapping_add(change_then_match, switch_cost);
-    Cost p0 = rows[0].cell[0];
-    Cost p1 = rows[0].cell[1];
-
-    if (sums_stay_in_range(rows[0], count, cross_cost, switch_cost)) {
-        // No wrap: min(p + cross_cost, p + there_and_back) is p + min(cross_cost, there_and_back).
-        const Cost mismatch = std::min(cross_cost, there_and_back);
-        // The stay terms come from tables indexed by kind, not from `kind ? a : b`: GCC turns that
-        // choice into a branch on the symbol, which random symbols mispredict half the time
-        // (more than twice the time per symbol of this loop).
-        const Cost stay0_by_kind[2] = {1, mismatch};
-        const Cost stay1_by_kind[2] = {mismatch, 1};
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto kind = static_cast<std::size_t>(symbols[i] != '0');
-            const Cost next0 = std::min(p0 + stay0_by_kind[kind], p1 + change_then_match);
-            const Cost next1 = std::min(p1 + stay1_by_kind[kind], p0 + change_then_match);
-            p0 = next0;
-            p1 = next1;
-            rows[i + 1] = CostRow{{p0, p1}};
-        }
-        return;
-    }
-
-    // For the matching cell both stay terms are 1, so the three-way minimum there is exactly the
-    // recurrence's two candidates.
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool kind1 = symbols[i] != '0';
-        const Cost stay0_a = kind1 ? cross_cost : 1;
-        const Cost stay0_b = kind1 ? there_and_back : 1;
-        const Cost stay1_a = kind1 ? 1 : cross_cost;
-        const Cost stay1_b = kind1 ? 1 : there_and_back;
-        const Cost next0 = std::min(std::min(wrapping_add(p0, stay0_a), wrapping_add(p0, stay0_b)),
-                                    wrapping_add(p1, change_then_match));
-        const Cost next1 = std::min(std::min(wrapping_add(p1, stay1_a), wrapping_add(p1, stay1_b)),
-                                    wrapping_add(p0, change_then_match));
-        p0 = next0;
-        p1 = next1;
-        rows[i + 1] = CostRow{{p0, p1}};
-    }
+#if defined(COSTCORE_PORTABLE_ONLY)
+    // Only for the benchmark that holds the portable loop against the chosen one.
+    advance_rows_portable(rows, symbols, count, cross_cost, switch_cost);
+#else
+    detail::chosen_advance_rows()(rows, symbols, count, cross_cost, switch_cost);
+#endif
 }
 
 }  // namespace costcore

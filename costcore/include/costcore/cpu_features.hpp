@@ -1,0 +1,42 @@
+// What the processor offers of the instruction sets that the faster loops are written for. Each of
+// those loops is compiled for its own instruction set alone (a target attribute on the function),
+// so the build itself stays at the baseline of its architecture, and a loop is only run where the
+// processor says it can be.
+#pragma once
+
+// The x86-64 loops use GCC's and Clang's target attributes and __builtin_cpu_supports. MinGW is
+// left out: its compiler does not keep the stack aligned to 32 bytes for spilled AVX registers,
+// so there the portable loops are all there is.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
+#define COSTCORE_X86_LOOPS 1
+#else
+#define COSTCORE_X86_LOOPS 0
+#endif
+
+#include <span>
+
+namespace costcore {
+
+struct CpuFeatures {
+    bool sse42 = false;  // SSE4.2, which brings the signed 64-bit comparison (pcmpgtq)
+    bool avx2 = false;   // AVX2, with the operating system saving the 256-bit registers
+};
+
+// This processor's features, found on the first call; all false where no x86 loop is compiled.
+const CpuFeatures& cpu_features() noexcept;
+
+// The function of the last of `variants` (records with `function` and `runs_here`) that this
+// processor runs. Every list of variants puts the portable one first, which runs everywhere, and
+// then each one that needs more of the processor after those it is faster than.
+template <typename Variant>
+auto last_that_runs_here(std::span<const Variant> variants) noexcept {
+    decltype(variants.front().function) chosen = nullptr;
+    for (const Variant& variant : variants) {
+        if (variant.runs_here) {
+            chosen = variant.function;
+        }
+    }
+    return chosen;
+}
+
+}  // namespace costcore

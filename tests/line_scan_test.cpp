@@ -1,0 +1,89 @@
+// linecost's scan for the end of a line, in each form this processor runs, against the plain
+// definition: the first LF, CR or end mark, or the end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "linecost/line_reader.hpp"
+
+namespace {
+
+using linecost::LineStopScanVariant;
+
+constexpr unsigned char stops[] = {'\n', '\r', linecost::end_mark};
+// Bytes one bit away from a stop, or equal to one but for the bit that folds 0x1A onto 0x0A.
+constexpr unsigned char near_stops[] = {0x0B, 0x0E, 0x0C, 0x08, 0x1B, 0x1D, 0x2A, 0x8A, 0x9A, 0x8D, 0x00, '0'};
+
+std::string describe(const LineStopScanVariant& scan, std::size_t length, std::size_t offset,
+                     std::size_t stop_at, unsigned stop) {
+    return std::string(scan.name) + ": length=" + std::to_string(length) + " offset=" + std::to_string(offset) +
+           " stop_at=" + std::to_string(stop_at) + " stop=" + std::to_string(stop);
+}
+
+// Scans a copy of `bytes` that starts `offset` bytes into its own allocation and ends where the
+// allocation ends, so that the sanitizer build reports any read past the end.
+std::size_t scan_from(const LineStopScanVariant& scan, const std::string& bytes, std::size_t offset) {
+    const std::unique_ptr<unsigned char[]> storage(new unsigned char[offset + bytes.size()]);
+    unsigned char* const begin = storage.get() + offset;
+    std::copy(bytes.begin(), bytes.end(), begin);
+    return static_cast<std::size_t>(scan.function(begin, begin + bytes.size()) - begin);
+}
+
+// Every length up to a few 128-byte steps past the widest scan's, each start alignment, and a stop
+// at every position or none: the first stop is found, and nothing is read past the end.
+TEST(LineStopScan, StopAtEveryOffset) {
+    for (const LineStopScanVariant& scan : linecost::line_stop_scans()) {
+        if (!scan.runs_here) {
+            std::cout << "[ skipped  ] scan " << scan.name << ": this processor cannot run it\n";
+            continue;
+        }
+        for (std::size_t length = 0; length <= 300; ++length) {
+            std::string line(length, '1');
+            for (std::size_t i = 0; i < length; ++i) {
+                line[i] = static_cast<char>(near_stops[(i * 7 + length) % std::size(near_stops)]);
+            }
+            const std::size_t offset = length % 32;
+            ASSERT_EQ(scan_from(scan, line, offset), length) << describe(scan, length, offset, length, 0);
+            for (std::size_t stop_at = 0; stop_at < length; ++stop_at) {
+                const unsigned char stop = stops[(stop_at + length) % std::size(stops)];
+                std::string stopped = line;
+                stopped[stop_at] = static_cast<char>(stop);
+                // A second stop later on must not be found instead of the first.
+                if (stop_at + 1 < length) {
+                    stopped[length - 1] = static_cast<char>(stops[length % std::size(stops)]);
+                }
+                ASSERT_EQ(scan_from(scan, stopped, offset), stop_at) << describe(scan, length, offset, stop_at, stop);
+            }
+        }
+    }
+}
+
+TEST(LineStopScan, EveryStartAlignment) {
+    for (const LineStopScanVariant& scan : linecost::line_stop_scans()) {
+        if (!scan.runs_here) {
+            continue;
+        }
+        for (std::size_t offset = 0; offset < 64; ++offset) {
+            for (const unsigned char stop : stops) {
+                std::string line(200, 'x');
+                line[150] = static_cast<char>(stop);
+                EXPECT_EQ(scan_from(scan, line, offset), 150u) << describe(scan, 200, offset, 150, stop);
+            }
+        }
+    }
+}
+
+TEST(LineStopScan, TheChosenScanFindsTheSameStops) {
+    const std::string line = std::string(1000, 'a') + "\r\n" + std::string(100, 'b');
+    const auto* begin = reinterpret_cast<const unsigned char*>(line.data());
+    EXPECT_EQ(linecost::find_line_stop(begin, begin + line.size()) - begin, 1000);
+    EXPECT_EQ(linecost::find_line_stop(begin + 1002, begin + line.size()), begin + line.size());
+    EXPECT_EQ(linecost::line_stop_scans().front().name, "portable");
+}
+
+}  // namespace
