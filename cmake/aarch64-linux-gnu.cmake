@@ -1,19 +1,3 @@
-# Cross-builds for aarch64 Linux with Debian's g++-aarch64-linux-gnu; the programs run under
-# qemu-aarch64 (qemu-user).
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross-builds for aarch64 Linux with Debian's g++-aarch64-linux-gnu; qemu-aarch64 runs the result.
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
-set(COSTTOOLS_CROSS_TRIPLET aarch64-linux-gnu)
-find_program(CMAKE_CXX_COMPILER NAMES ${COSTTOOLS_CROSS_TRIPLET}-g++ REQUIRED)
-find_program(CMAKE_C_COMPILER NAMES ${COSTTOOLS_CROSS_TRIPLET}-gcc REQUIRED)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${COSTTOOLS_CROSS_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-find_program(COSTTOOLS_QEMU NAMES qemu-aarch64-static qemu-aarch64)
-if(COSTTOOLS_QEMU)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${COSTTOOLS_QEMU} -L /usr/${COSTTOOLS_CROSS_TRIPLET})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)

@@ -1,19 +1,4 @@
-# Cross-builds for s390x Linux with Debian's g++-s390x-linux-gnu; the programs run under
-# qemu-s390x (qemu-user).
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross-builds for s390x Linux with Debian's g++-s390x-linux-gnu; qemu-s390x runs the result.
+# s390x is big-endian, which is why it is built at all: it catches byte-order assumptions.
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-
-set(COSTTOOLS_CROSS_TRIPLET s390x-linux-gnu)
-find_program(CMAKE_CXX_COMPILER NAMES ${COSTTOOLS_CROSS_TRIPLET}-g++ REQUIRED)
-find_program(CMAKE_C_COMPILER NAMES ${COSTTOOLS_CROSS_TRIPLET}-gcc REQUIRED)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${COSTTOOLS_CROSS_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-find_program(COSTTOOLS_QEMU NAMES qemu-s390x-static qemu-s390x)
-if(COSTTOOLS_QEMU)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${COSTTOOLS_QEMU} -L /usr/${COSTTOOLS_CROSS_TRIPLET})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/linux-cross.cmake)
