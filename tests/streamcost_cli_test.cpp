@@ -18,9 +18,7 @@ using testing_support::run_process;
 using testing_support::ArgumentCase;
 using testing_support::expect_argument_case;
 using testing_support::file_short_of_limit;
-using testing_support::full_nonblocking_output;
 using testing_support::LimitedFile;
-using testing_support::slow_nonblocking_input;
 using testing_support::TemporaryFile;
 using testing_support::with_limited_file;
 
@@ -81,15 +79,7 @@ struct StreamCase {
 // failure line and exit status 1, never a signal; a stream that is not ready is waited for.
 TEST(StreamcostCli, StreamStates) {
     SKIP_WITHOUT_LINUX_STREAMS();
-    ProcessOptions full;
-    full.stdout_path = "/dev/full";
-    ProcessOptions closed;
-    closed.close_stdout = true;
-    ProcessOptions directory;
-    directory.stdin_path = "/";
-    const ProcessOptions slow_input = slow_nonblocking_input();
-    const ProcessOptions full_output = full_nonblocking_output();
-    const ProcessOptions both = full_nonblocking_output(slow_nonblocking_input());
+    const auto [full, closed, directory, slow_input, full_output, both] = testing_support::stream_state_options();
 
     const std::string answer = "4 10 3 0000\n";
     const std::string bad = "1 x 1 0\n";

@@ -33,6 +33,25 @@ inline ProcessOptions full_nonblocking_output(ProcessOptions options = {}) {
     return options;
 }
 
+// The states of the standard streams that both StreamStates tables run a program in, besides
+// the files at the size limit.
+struct StreamStateOptions {
+    ProcessOptions full_device;      // standard output is /dev/full
+    ProcessOptions closed_pipe;      // nobody reads the standard-output pipe
+    ProcessOptions directory_input;  // standard input is a directory
+    ProcessOptions slow_input = slow_nonblocking_input();
+    ProcessOptions full_output = full_nonblocking_output();
+    ProcessOptions both_nonblocking = full_nonblocking_output(slow_nonblocking_input());
+};
+
+inline StreamStateOptions stream_state_options() {
+    StreamStateOptions states;
+    states.full_device.stdout_path = "/dev/full";
+    states.closed_pipe.close_stdout = true;
+    states.directory_input.stdin_path = "/";
+    return states;
+}
+
 // Which standard streams go to a file that has reached, or all but reached, the file-size limit.
 enum class LimitedFile { none, out, err, both };
 
