@@ -23,13 +23,3 @@ set(ENV{SOURCE_DATE_EPOCH} ${COSTTOOLS_SOURCE_DATE_EPOCH})
 string(TIMESTAMP COSTTOOLS_RELEASE_DATE "%Y-%m-%d" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
 unset(saved_epoch)
-
-# costtools_gzip(SOURCE OUTPUT): OUTPUT is SOURCE compressed as Debian policy asks for manual
-# pages and changelogs; -n keeps the name and time out of the header.
-find_program(COSTTOOLS_GZIP gzip REQUIRED)
-function(costtools_gzip source output)
-    add_custom_command(OUTPUT ${output}
-        COMMAND ${COSTTOOLS_GZIP} -9n -c ${source} > ${output}
-        DEPENDS ${source}
-        VERBATIM)
-endfunction()

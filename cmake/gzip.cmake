@@ -1,0 +1,9 @@
+# costtools_gzip(SOURCE OUTPUT): OUTPUT is SOURCE compressed as Debian policy asks for manual
+# pages and changelogs; -n keeps the name and time out of the header.
+find_program(COSTTOOLS_GZIP gzip REQUIRED)
+function(costtools_gzip source output)
+    add_custom_command(OUTPUT ${output}
+        COMMAND ${COSTTOOLS_GZIP} -9n -c ${source} > ${output}
+        DEPENDS ${source}
+        VERBATIM)
+endfunction()
