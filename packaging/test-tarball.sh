@@ -17,7 +17,7 @@ check() {  # check DESCRIPTION COMMAND...: passes when the command succeeds
     fi
 }
 
-build=build/portable
+build=build/release
 rm -f "$build"/costtools-*.tar.gz
 cmake --workflow --preset portable >/dev/null
 tarball=$(ls "$build"/costtools-*.tar.gz)
