@@ -132,15 +132,16 @@ else
 fi
 
 # --- The programs and their pages ---------------------------------------------------------
-release_date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
+release_date=$(LC_ALL=C date -u -d "@$SOURCE_DATE_EPOCH" '+%B %-d, %Y')
 check_program() {  # check_program NAME INPUT ANSWER
     local name=$1 input=$2 answer=$3 program=$root/usr/bin/$1 out page
     out=$(printf '%s' "$input" | "$program" || true)
     check "installed $name answers $answer" test "$out" = "$answer"
     page=$(MANPATH=$root/usr/share/man man -w "$name" 2>&1 || true)
     check "man finds $name's page, compressed" test "$page" = "$root/usr/share/man/man1/$name.1.gz"
-    check "the page of $name names version $version and date $release_date" \
-        grep -q "^\.TH [A-Z]* 1 $release_date \"costtools $version\"" <(zcat "$page" 2>/dev/null)
+    check "the page of $name is dated $release_date and names version $version" \
+        bash -c 'zcat "$1" | grep -qx "\.Dd $2" && zcat "$1" | grep -q "(costtools) $3"' _ \
+        "$page" "$release_date" "$version"
     check "man formats the page of $name" \
         grep -q '^EXIT STATUS' <(MANPATH=$root/usr/share/man MANWIDTH=80 man -P cat "$name" 2>/dev/null)
 }
