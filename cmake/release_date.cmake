@@ -17,9 +17,11 @@ if(NOT COSTTOOLS_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
     string(TIMESTAMP COSTTOOLS_SOURCE_DATE_EPOCH "%s" UTC)
 endif()
 
-# string(TIMESTAMP) reads SOURCE_DATE_EPOCH from the environment.
+# The date as manual pages in mdoc(7) give it, "December 22, 2026": string(TIMESTAMP) reads
+# SOURCE_DATE_EPOCH from the environment, and names months in English.
 set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${COSTTOOLS_SOURCE_DATE_EPOCH})
-string(TIMESTAMP COSTTOOLS_RELEASE_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP COSTTOOLS_MANUAL_DATE "%B %d, %Y" UTC)
 set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
 unset(saved_epoch)
+string(REGEX REPLACE " 0([1-9]), " " \\1, " COSTTOOLS_MANUAL_DATE "${COSTTOOLS_MANUAL_DATE}")

@@ -47,6 +47,17 @@ if [[ -f $dictionary ]]; then
     options+=(-dict="$dictionary")
 fi
 
+# The sanitizers name a finding's functions and lines through llvm-symbolizer; Debian's llvm-14
+# installs it only under its versioned name or folder, where they do not look.
+if [[ -z ${ASAN_SYMBOLIZER_PATH:-} ]]; then
+    for symbolizer in llvm-symbolizer llvm-symbolizer-14 /usr/lib/llvm-14/bin/llvm-symbolizer; do
+        if command -v "$symbolizer" >/dev/null; then
+            ASAN_SYMBOLIZER_PATH=$(command -v "$symbolizer")
+            export ASAN_SYMBOLIZER_PATH UBSAN_SYMBOLIZER_PATH=$ASAN_SYMBOLIZER_PATH
+            break
+        fi
+    done
+fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 echo "fuzz/run.sh: $target for ${seconds}s from $(ls "$work" | wc -l) seeds; findings go to fuzz/findings/$target/"

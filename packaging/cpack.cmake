@@ -1,17 +1,8 @@
 # The packages: `cmake --workflow --preset package` makes the Debian package and its debug
 # package, `cmake --workflow --preset portable` a tarball of fully static programs. Both hold what
-# `cmake --install` installs.
-include(GNUInstallDirs)
-
+# `cmake --install` installs (cmake/install.cmake).
 set(COSTTOOLS_PACKAGE_MAINTAINER "costtools maintainers <maintainers@example.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
-
-# Files that belong to a package rather than to the programs: the licence in the machine-readable
-# form Debian reads, and the changelog.
-costtools_gzip(${CMAKE_CURRENT_LIST_DIR}/changelog ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-add_custom_target(costtools_package_docs ALL DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright ${PROJECT_BINARY_DIR}/packaging/changelog.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME costtools)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -30,8 +21,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The programs are stripped into costtools and their debug information goes to costtools-dbgsym,
 # under /usr/lib/debug/.build-id/, where addr2line finds it by the programs' build IDs.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/drop_comment_sections.cmake)
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/repair_debug_package.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/staged_directory_modes.cmake
+                            ${CMAKE_CURRENT_LIST_DIR}/drop_comment_sections.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/rebuild_debian_packages.cmake)
 
 string(TOLOWER "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}"
        CPACK_PACKAGE_FILE_NAME)

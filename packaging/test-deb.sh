@@ -2,7 +2,8 @@
 # Builds the Debian package the way a Debian build would (the flags of dpkg-buildflags exported,
 # full hardening), and checks what a packager checks, without changing the machine:
 #   - lintian --pedantic finds no error and no warning (when lintian is installed);
-#   - two builds of this commit in two build folders are the same bytes;
+#   - two builds of this commit in two build folders, under two umasks, are the same bytes, and
+#     every folder in the packages is rwxr-xr-x;
 #   - the flags from the environment reached every compile, and the programs carry stack
 #     protection, RELRO and BIND_NOW; the C library is shared, libstdc++ is not;
 #   - the programs are stripped and their debug package turns a linecost report's offset into
@@ -47,12 +48,13 @@ fi
 build_package() {
     cmake --preset package -B "$1" >/dev/null
     cmake --build "$1" >/dev/null
-    (cd "$1" && cpack -G DEB >/dev/null 2>&1)
+    (cd "$1" && cpack -G DEB >cpack.log 2>&1) || { cat "$1/cpack.log" >&2; return 1; }
 }
 first=build/package
 rm -rf "$first"
 build_package "$first"
-build_package "$scratch/second"
+# The second build under the tightest umask: no mode in the packages may come from it.
+(umask 077 && build_package "$scratch/second")
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$first/CMakeCache.txt")
 architecture=$(dpkg --print-architecture)
@@ -63,7 +65,10 @@ ddeb=$first/$ddeb_name
 [[ -f $deb && -f $ddeb ]] || { fail "no $deb and $ddeb"; exit 1; }
 
 for name in "$deb_name" "$ddeb_name"; do
-    check "$name is the same bytes when built in another folder" cmp -s "$first/$name" "$scratch/second/$name"
+    check "$name is the same bytes when built in another folder under umask 077" \
+        cmp -s "$first/$name" "$scratch/second/$name"
+    check "every folder in $name (built under umask 077) is rwxr-xr-x" \
+        bash -c '! dpkg-deb -c "$1" | grep "^d" | grep -qv "^drwxr-xr-x "' _ "$scratch/second/$name"
 done
 
 # --- What lintian says --------------------------------------------------------------------
@@ -127,15 +132,16 @@ else
 fi
 
 # --- The programs and their pages ---------------------------------------------------------
-release_date=$(date -u -d "@$SOURCE_DATE_EPOCH" +%Y-%m-%d)
+release_date=$(LC_ALL=C date -u -d "@$SOURCE_DATE_EPOCH" '+%B %-d, %Y')
 check_program() {  # check_program NAME INPUT ANSWER
     local name=$1 input=$2 answer=$3 program=$root/usr/bin/$1 out page
     out=$(printf '%s' "$input" | "$program" || true)
     check "installed $name answers $answer" test "$out" = "$answer"
     page=$(MANPATH=$root/usr/share/man man -w "$name" 2>&1 || true)
     check "man finds $name's page, compressed" test "$page" = "$root/usr/share/man/man1/$name.1.gz"
-    check "the page of $name names version $version and date $release_date" \
-        grep -q "^\.TH [A-Z]* 1 $release_date \"costtools $version\"" <(zcat "$page" 2>/dev/null)
+    check "the page of $name is dated $release_date and names version $version" \
+        bash -c 'zcat "$1" | grep -qx "\.Dd $2" && zcat "$1" | grep -q "(costtools) $3"' _ \
+        "$page" "$release_date" "$version"
     check "man formats the page of $name" \
         grep -q '^EXIT STATUS' <(MANPATH=$root/usr/share/man MANWIDTH=80 man -P cat "$name" 2>/dev/null)
 }

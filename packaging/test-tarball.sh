@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the portable tarball (the portable preset) and checks it: fully static programs that
-# need no shared library, not even the C library, so they run on any Linux of their
-# architecture; both answer an example; the manual pages and the licence are there.
+# Builds the portable tarball (the portable preset) under umask 077 and checks it: fully static
+# programs that need no shared library, not even the C library, so they run on any Linux of their
+# architecture; both answer an example; the manual pages and the licence are there; every folder
+# is rwxr-xr-x, as it is in an install by `cmake --install` under the same umask.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,9 +18,9 @@ check() {  # check DESCRIPTION COMMAND...: passes when the command succeeds
     fi
 }
 
-build=build/portable
+build=build/release
 rm -f "$build"/costtools-*.tar.gz
-cmake --workflow --preset portable >/dev/null
+(umask 077 && cmake --workflow --preset portable >/dev/null)
 tarball=$(ls "$build"/costtools-*.tar.gz)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -38,6 +39,15 @@ done
 check "streamcost answers 4" test "$(answer streamcost $'3 2 5 010\n')" = 4
 check "linecost answers 4" test "$(answer linecost $'4 10 3\n0000\n')" = 4
 check "the copyright file is there" test -f "$top/share/doc/costtools/copyright"
+check "every folder in the tarball (packed under umask 077) is rwxr-xr-x" \
+    bash -c '! tar -tvzf "$1" | grep "^d" | grep -qv "^drwxr-xr-x "' _ "$tarball"
+
+# cmake --install makes the folders it needs the same way, and leaves alone those already there.
+mkdir -m 700 "$scratch/prefix"
+(umask 077 && cmake --install "$build" --prefix "$scratch/prefix/costtools" >/dev/null)
+check "every folder cmake --install made under umask 077 is rwxr-xr-x" \
+    bash -c '! find "$1" -type d ! -perm 755 | grep -q .' _ "$scratch/prefix/costtools"
+check "... and the folder that was there keeps its mode" test "$(stat -c %a "$scratch/prefix")" = 700
 
 if ((failures)); then
     echo "test-tarball: $failures check(s) failed" >&2

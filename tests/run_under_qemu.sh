@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # run_under_qemu.sh aarch64|s390x: cross-builds the programs and unit tests for that Linux (the
 # preset of that name) and runs the unit tests under qemu-user; then runs the end-to-end tests
-# against the cross-built programs through qemu (the qemu-ARCH workflow): the same tables as
-# natively. s390x is big-endian: it is there to catch byte-order assumptions.
+# against the cross-built programs through qemu (the foreign build, its qemu-ARCH test preset):
+# the same tables as natively. s390x is big-endian: it is there to catch byte-order assumptions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 arch=${1:?usage: tests/run_under_qemu.sh aarch64|s390x}
 
 cmake --workflow --preset "$arch"
-cmake --workflow --preset "qemu-$arch"
+cmake --preset foreign && cmake --build --preset foreign && ctest --preset "qemu-$arch"
