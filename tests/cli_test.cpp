@@ -242,8 +242,8 @@ TEST(Cli, Arguments) {
 
 // The smallest address-space limit each program starts under: the manual page's figures for the
 // release build's static programs. A dynamically linked build maps its shared libraries before
-// main, and below about 6 MiB (10 MiB for linecost, whose fixed block is part of its image) the
-// loader itself may give up (status 127) before the program runs.
+// main, and with every library shared, below about 6 MiB (10 MiB for linecost, whose fixed block
+// is part of its image) the loader itself gives up (status 127) before the program runs.
 #if COSTTOOLS_STATIC_PROGRAMS
 constexpr std::uint64_t streamcost_start_kib = 2048;
 constexpr std::uint64_t linecost_start_kib = 7 * 1024;
@@ -252,7 +252,8 @@ constexpr std::uint64_t streamcost_image_kib = 768;
 #else
 constexpr std::uint64_t streamcost_start_kib = 8192;
 constexpr std::uint64_t linecost_start_kib = 12 * 1024;
-// Less than streamcost's image, stack and shared libraries take by themselves (about 2.6 MiB).
+// Less than streamcost's image, stack and shared libraries take by themselves (about 2.6 MiB
+// with only the C library shared).
 constexpr std::uint64_t streamcost_image_kib = 2048;
 #endif
 constexpr std::uint64_t read_buffer_kib = 1024;
