@@ -37,20 +37,18 @@ function(add_foreign_suite name)
 
     # gtest_discover_tests cannot pass a list-valued property on, so the properties are set by a
     # script that CTest runs once the discovered names are known.
-    foreach(program IN ITEMS streamcost linecost)
-        string(TOUPPER ${program} variable)
-        set(target ${program}_cli_test)
-        set(list_name ${target}_${name}_tests)
-        gtest_discover_tests(${target} TEST_PREFIX "${name}." TEST_LIST ${list_name} DISCOVERY_TIMEOUT 60)
-        set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}_properties.cmake)
-        file(WRITE ${script}
-            "if(${list_name})\n"
-            "    set_tests_properties(\${${list_name}} PROPERTIES ${properties}\n"
-            "        ENVIRONMENT [==[${environment};${variable}_PATH=${suite_BIN_DIR}/${program}${suite_SUFFIX}]==]\n"
-            "        ENVIRONMENT_MODIFICATION DISPLAY=unset:)\n"
-            "endif()\n")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
-    endforeach()
+    set(list_name cli_test_${name}_tests)
+    gtest_discover_tests(cli_test TEST_PREFIX "${name}." TEST_LIST ${list_name} DISCOVERY_TIMEOUT 60)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/cli_test_${name}_properties.cmake)
+    set(programs "STREAMCOST_PATH=${suite_BIN_DIR}/streamcost${suite_SUFFIX}"
+        "LINECOST_PATH=${suite_BIN_DIR}/linecost${suite_SUFFIX}")
+    file(WRITE ${script}
+        "if(${list_name})\n"
+        "    set_tests_properties(\${${list_name}} PROPERTIES ${properties}\n"
+        "        ENVIRONMENT [==[${environment};${programs}]==]\n"
+        "        ENVIRONMENT_MODIFICATION DISPLAY=unset:)\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 
     add_test(NAME ${name}.LinecostReport.NamesTheSourceLine
              COMMAND ${report_lines} ${suite_BIN_DIR}/linecost${suite_SUFFIX} ${suite_ADDR2LINE}

@@ -10,6 +10,7 @@
 #else
 #include <csignal>
 #include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 #endif
 
@@ -105,10 +106,23 @@ void prepare_standard_handles() {
 
 namespace {
 
-// One poll() of a descriptor left non-blocking by whoever opened it: 0 once it is ready (or in
-// a state a read or write will report, such as a hang-up).
-int poll_once(int fd, short events) {
-    pollfd entry{fd, events, 0};
+enum class Readiness { readable, writable };
+
+// One wait for a descriptor left non-blocking by whoever opened it: 0 once it is ready (or in a
+// state a read or write will report, such as a hang-up), else the error of the wait.
+// select() where it can: poll() refuses (EINVAL) to watch more descriptors than RLIMIT_NOFILE
+// allows, and a sandbox may set that limit to 0 once its descriptors are open, while select()
+// is bound only by FD_SETSIZE.
+int wait_once(int fd, Readiness readiness) {
+    if (fd >= 0 && fd < FD_SETSIZE) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(fd, &set);
+        fd_set* const reads = readiness == Readiness::readable ? &set : nullptr;
+        fd_set* const writes = readiness == Readiness::writable ? &set : nullptr;
+        return ::select(fd + 1, reads, writes, nullptr, nullptr) < 0 ? errno : 0;
+    }
+    pollfd entry{fd, static_cast<short>(readiness == Readiness::readable ? POLLIN : POLLOUT), 0};
     return ::poll(&entry, 1, -1) < 0 ? errno : 0;
 }
 
@@ -123,7 +137,7 @@ ReadResult FdInput::read(char* buffer, std::size_t capacity) {
     return {static_cast<std::size_t>(count), 0};
 }
 
-int FdInput::wait_until_readable() { return poll_once(fd_, POLLIN); }
+int FdInput::wait_until_readable() { return wait_once(fd_, Readiness::readable); }
 
 WriteResult FdOutput::write(const char* data, std::size_t size) {
     const std::size_t request = size < SSIZE_MAX ? size : SSIZE_MAX;
@@ -134,7 +148,7 @@ WriteResult FdOutput::write(const char* data, std::size_t size) {
     return {static_cast<std::size_t>(count), 0};
 }
 
-int FdOutput::wait_until_writable() { return poll_once(fd_, POLLOUT); }
+int FdOutput::wait_until_writable() { return wait_once(fd_, Readiness::writable); }
 
 void prepare_standard_handles() {
     std::signal(SIGPIPE, SIG_IGN);

@@ -1,9 +1,10 @@
-// What the end-to-end tests of both programs share: standard streams in states a caller can
-// leave them in, and the cases of the command line. Header-only, as it checks with GoogleTest.
+// The rows of the end-to-end tables and the one check every row goes through: a row names the
+// program, its input, how the process is started and the outcome it must end with. Unless a row
+// says otherwise a run exits 0 and writes nothing on standard error; every run is also checked
+// for a signal and a timeout.
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,121 +14,102 @@
 
 namespace testing_support {
 
-// Standard input a non-blocking pipe whose writer is slow and never closes it: the run must wait
-// for each piece, and answer without waiting for an end that does not come.
-inline ProcessOptions slow_nonblocking_input() {
-    ProcessOptions options;
-    options.nonblocking_stdin = true;
-    options.input_piece = 3;
-    options.input_pause_ms = 20;
-    options.keep_stdin_open = true;
-    options.timeout_seconds = 20;
-    return options;
-}
+enum class Program { streamcost, linecost };
 
-// Standard output a non-blocking pipe, full when the run starts and drained later: the run must
-// wait until it takes the answer.
-inline ProcessOptions full_nonblocking_output(ProcessOptions options = {}) {
-    options.stdout_full_for_ms = 200;
-    options.timeout_seconds = 20;
-    return options;
-}
+std::string_view name_of(Program program);
 
-// The states of the standard streams that both StreamStates tables run a program in, besides
-// the files at the size limit.
-struct StreamStateOptions {
-    ProcessOptions full_device;      // standard output is /dev/full
-    ProcessOptions closed_pipe;      // nobody reads the standard-output pipe
-    ProcessOptions directory_input;  // standard input is a directory
-    ProcessOptions slow_input = slow_nonblocking_input();
-    ProcessOptions full_output = full_nonblocking_output();
-    ProcessOptions both_nonblocking = full_nonblocking_output(slow_nonblocking_input());
+// The program under test: the path in STREAMCOST_PATH or LINECOST_PATH when that is set (a build
+// for another platform), else the one this build made.
+const std::string& path_of(Program program);
+
+// How the bytes a run left on one stream are checked.
+enum class Match {
+    exact,                 // they are `text`
+    one_line_starting,     // one line, ending with the expected line end, that begins with `text`
+    first_and_last_line,   // they begin with the line `text` and end with the line `last_line`
+    runtime_error_report,  // linecost's runtime error report of the run's exit status
 };
 
-inline StreamStateOptions stream_state_options() {
-    StreamStateOptions states;
-    states.full_device.stdout_path = "/dev/full";
-    states.closed_pipe.close_stdout = true;
-    states.directory_input.stdin_path = "/";
-    return states;
-}
+struct Expected {
+    Match match = Match::exact;
+    std::string text{};
+    std::string last_line{};
+};
+
+struct Outcome {
+    int status = 0;
+    Expected out{};
+    Expected err{};
+};
+
+// The answer line, status 0, nothing on standard error.
+Outcome answer(std::string_view number);
+Outcome answer(std::uint64_t number);
+// Status 0, `text` on standard output and nothing on standard error.
+Outcome printed(std::string text);
+// Status 0, standard output from the line `first` to the line `last`, nothing on standard error.
+Outcome printed_between(std::string first, std::string last);
+// Nothing on standard output; `text` as the whole of standard error.
+Outcome failure(int status, std::string text);
+// Nothing on standard output; `text` and the line end as the whole of standard error.
+Outcome failure_line(int status, std::string_view text);
+// Nothing on standard output; one line on standard error that begins with `start`.
+Outcome failure_starting(int status, std::string_view start);
+// Nothing on standard output; linecost's runtime error report of `code` on standard error.
+Outcome report(int code);
 
 // Which standard streams go to a file that has reached, or all but reached, the file-size limit.
 enum class LimitedFile { none, out, err, both };
 
 inline constexpr std::uint64_t file_size_limit = 4096;
 
-inline bool limits_out(LimitedFile limited) { return limited == LimitedFile::out || limited == LimitedFile::both; }
-inline bool limits_err(LimitedFile limited) { return limited == LimitedFile::err || limited == LimitedFile::both; }
-
-// A file `room` bytes short of file_size_limit, to append the streams to.
-inline std::string file_short_of_limit(std::size_t room) { return std::string(file_size_limit - room, 'x'); }
-
-// `options` with the streams `limited` names appended to `path`, under file_size_limit.
-inline ProcessOptions with_limited_file(ProcessOptions options, LimitedFile limited, const std::string& path) {
-    if (limited != LimitedFile::none) {
-        options.file_size_limit = file_size_limit;
-    }
-    if (limits_out(limited)) {
-        options.stdout_path = path;
-    }
-    if (limits_err(limited)) {
-        options.stderr_path = path;
-    }
-    return options;
-}
-
-struct ArgumentCase {
-    std::string_view name;
-    std::vector<std::string> arguments;
-    int status;
-    std::string out_first_line;  // both empty: nothing on standard output
-    std::string out_last_line;
-    std::string err;
+struct FileAtLimit {
+    LimitedFile streams = LimitedFile::none;
+    std::size_t room = 0;      // bytes it can still take
+    std::string appended{};    // what it must have taken
 };
 
-// Runs `program` with the case's arguments on `input`, which it would answer, and which never
-// ends: whatever the arguments ask for, the program must not read it.
-inline void expect_argument_case(const std::string& program, std::string_view input, const ArgumentCase& c) {
-    ProcessOptions options;
-    options.arguments = c.arguments;
-    options.keep_stdin_open = true;
-    options.timeout_seconds = 20;
-    const auto result = run_process(program, input, options);
-    EXPECT_FALSE(result.timed_out) << c.name;
-    EXPECT_EQ(result.signal, 0) << c.name;
-    EXPECT_EQ(result.status, c.status) << c.name;
-    if (c.out_first_line.empty()) {
-        EXPECT_EQ(result.out, "") << c.name;
-    } else {
-        EXPECT_EQ(result.out.substr(0, c.out_first_line.size()), c.out_first_line) << c.name;
-        ASSERT_GE(result.out.size(), c.out_last_line.size()) << c.name;
-        EXPECT_EQ(result.out.substr(result.out.size() - c.out_last_line.size()), c.out_last_line) << c.name;
-    }
-    EXPECT_EQ(result.err, c.err) << c.name;
-}
+struct CliCase {
+    std::string name;
+    Program program;
+    std::string input;
+    Outcome expected{};
+    ProcessOptions options{};
+    FileAtLimit file{};
+};
 
-// "PROGRAM: unexpected argument 'SHOWN'" and the usage line.
-inline std::string refused(std::string_view program, std::string_view shown) {
-    return line(std::string(program) + ": unexpected argument '" + std::string(shown) + "'") +
-           line("Usage: " + std::string(program) + " [--help | --version] < INSTANCE");
-}
+// Runs the row's program and checks all of the outcome, each failure naming the row.
+void expect_case(const CliCase& row);
+
+// Process options for rows.
+
+// Standard input a non-blocking pipe whose writer is slow and never closes it: the run must wait
+// for each piece, and answer without waiting for an end that does not come.
+ProcessOptions slow_nonblocking_input(ProcessOptions options = {});
+
+// Standard output a non-blocking pipe, full when the run starts and drained later: the run must
+// wait until it takes the answer.
+ProcessOptions full_nonblocking_output(ProcessOptions options = {});
+
+// Standard input a pipe whose bytes come in these pieces, each one a read of its own: they are
+// written a tenth of a second apart.
+ProcessOptions in_pieces(std::vector<std::string> pieces);
+
+// Standard input a terminal on which these pieces are typed, a tenth of a second apart.
+ProcessOptions typed(std::vector<std::string> pieces);
+
+// `options` with the soft descriptor limit at 0, as a sandbox sets it once its streams are open.
+ProcessOptions with_no_descriptor_free(ProcessOptions options);
 
 // The command lines both programs read alike: --help and --version alone are answered, anything
-// else is refused with status 2, naming the first argument that does not belong.
-inline std::vector<ArgumentCase> shared_argument_cases(const std::string& program) {
-    const std::string usage = line("Usage: " + program + " [--help | --version] < INSTANCE");
-    const std::string manual = line("The manual page, " + program + "(1), says more: man " + program);
-    const std::string version = line(program + " (costtools) " + COSTTOOLS_VERSION);
-    return {
-        {"help", {"--help"}, 0, usage, manual, ""},
-        {"version", {"--version"}, 0, version, version, ""},
-        // Once read from standard input regardless, as if the name meant nothing.
-        {"a file name", {"somefile"}, 2, "", "", refused(program, "somefile")},
-        {"a short option", {"-h"}, 2, "", "", refused(program, "-h")},
-        {"help and more", {"--help", "more"}, 2, "", "", refused(program, "more")},
-        {"version and help", {"--version", "--help"}, 2, "", "", refused(program, "--help")},
-    };
-}
+// else is refused with status 2, naming the first argument that does not belong. In every row
+// nothing is read: the input would be answered, and it never ends.
+std::vector<CliCase> shared_argument_cases(Program program);
+
+// A row of arguments for `program`, on an input it would answer and that never ends.
+CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, Outcome expected);
+
+// "PROGRAM: unexpected argument 'SHOWN'" and the usage line.
+std::string refused(Program program, std::string_view shown);
 
 }  // namespace testing_support

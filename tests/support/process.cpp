@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -55,7 +56,6 @@ int open_or_fail(const std::string& path, int flags) {
     return fd;
 }
 
-// O_NONBLOCK belongs to the open pipe, so the child's descriptor gets it too.
 void make_nonblocking(int fd) {
     if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) != 0) {
         fail("fcntl");
@@ -79,6 +79,47 @@ std::size_t fill_pipe(int fd) {
     return filled;
 }
 
+// A pseudo-terminal: the child reads `child_side`, the test types on `typed_side`.
+struct Terminal {
+    int typed_side = -1;
+    int child_side = -1;
+};
+
+// Canonical mode, with 0x04 as the end-of-file key, as a terminal is for a program run from a
+// shell; no echo, which nobody reads.
+Terminal open_terminal() {
+    const int typed_side = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char name[128];
+    if (typed_side < 0 || ::grantpt(typed_side) != 0 || ::unlockpt(typed_side) != 0 ||
+        ::ptsname_r(typed_side, name, sizeof name) != 0) {
+        fail("pseudo-terminal");
+    }
+    const int child_side = open_or_fail(name, O_RDWR | O_NOCTTY);
+    termios modes{};
+    if (::tcgetattr(child_side, &modes) != 0) {
+        fail("tcgetattr");
+    }
+    modes.c_lflag |= ICANON;
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    modes.c_cc[VEOF] = 0x04;
+    if (::tcsetattr(child_side, TCSANOW, &modes) != 0) {
+        fail("tcsetattr");
+    }
+    return {typed_side, child_side};
+}
+
+// What standard input is given, one write a piece: the input (cut into pieces of at most
+// `input_piece` bytes when that is set), then the pieces of the options.
+std::vector<std::string> input_writes(std::string_view input, const ProcessOptions& options) {
+    std::vector<std::string> writes;
+    const std::size_t piece = options.input_piece == 0 ? input.size() : options.input_piece;
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+        writes.emplace_back(input.substr(at, piece));
+    }
+    writes.insert(writes.end(), options.input_pieces.begin(), options.input_pieces.end());
+    return writes;
+}
+
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
@@ -92,9 +133,9 @@ std::string limit_argument(const std::optional<std::uint64_t>& limit) {
 // there is one, the program and its arguments.
 std::vector<std::string> command_line(const std::string& path, const ProcessOptions& options) {
     std::vector<std::string> words;
-    if (options.address_space_limit || options.file_size_limit) {
+    if (options.address_space_limit || options.file_size_limit || options.descriptor_limit) {
         words = {RUN_LIMITED_PATH, limit_argument(options.address_space_limit),
-                 limit_argument(options.file_size_limit)};
+                 limit_argument(options.file_size_limit), limit_argument(options.descriptor_limit)};
     }
     if (const std::string runner = environment("COSTTOOLS_RUNNER"); !runner.empty()) {
         words.push_back(runner);
@@ -166,10 +207,20 @@ ProcessResult run_process(const std::string& path, std::string_view input,
     // A child that stops reading must not kill this process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Standard input: a path, a file of the input, a terminal or a pipe; `in.write_end` is where
+    // the input is written, when it is.
     Pipe in;
     int child_in = -1;
+    std::optional<TemporaryFile> input_file;
     if (options.stdin_path) {
         child_in = open_or_fail(*options.stdin_path, O_RDONLY);
+    } else if (options.input_from_file) {
+        input_file.emplace(input);
+        child_in = open_or_fail(input_file->path(), O_RDONLY);
+    } else if (options.stdin_terminal) {
+        const Terminal terminal = open_terminal();
+        in.write_end = terminal.typed_side;
+        child_in = terminal.child_side;
     } else {
         in = make_pipe();
         child_in = in.read_end;
@@ -210,10 +261,12 @@ ProcessResult run_process(const std::string& path, std::string_view input,
     }
 
     ProcessResult result;
-    std::string_view pending = input;
-    std::string tail(64 * 1024, options.endless_tail.value_or('\0'));
-    const bool input_goes_on = options.endless_tail || options.keep_stdin_open;
-    if (in.write_end >= 0 && pending.empty() && !input_goes_on) {
+    const std::vector<std::string> writes = input_writes(input, options);
+    std::size_t next_piece = 0;
+    std::string_view pending;  // what is left of the piece being written
+    const std::string tail(64 * 1024, options.endless_tail.value_or('\0'));
+    const bool input_goes_on = options.endless_tail || options.keep_stdin_open || options.stdin_terminal;
+    if (in.write_end >= 0 && writes.empty() && !input_goes_on) {
         close_fd(in.write_end);
     }
     const auto start = Clock::now();
@@ -239,9 +292,12 @@ ProcessResult run_process(const std::string& path, std::string_view input,
         }
         auto wake = deadline;
         std::vector<pollfd> fds;
-        const bool feed = in.write_end >= 0 && (pending.size() != 0 || options.endless_tail);
-        if (feed && now >= next_write) fds.push_back({in.write_end, POLLOUT, 0});
-        if (feed && now < next_write) wake = std::min(wake, next_write);
+        // A piece begun is written on at once; the next waits for its time.
+        const bool piece_due = pending.empty() && next_piece < writes.size();
+        const bool feed = in.write_end >= 0 && (!pending.empty() || piece_due || options.endless_tail);
+        const bool feed_now = !piece_due || now >= next_write;
+        if (feed && feed_now) fds.push_back({in.write_end, POLLOUT, 0});
+        if (feed && !feed_now) wake = std::min(wake, next_write);
         if (out.read_end >= 0 && now >= drain_from) fds.push_back({out.read_end, POLLIN, 0});
         if (out.read_end >= 0 && now < drain_from) wake = std::min(wake, drain_from);
         if (err.read_end >= 0) fds.push_back({err.read_end, POLLIN, 0});
@@ -252,16 +308,16 @@ ProcessResult run_process(const std::string& path, std::string_view input,
         for (const pollfd& entry : fds) {
             if (entry.revents == 0) continue;
             if (entry.fd == in.write_end) {
-                std::string_view chunk = pending.empty() ? std::string_view(tail) : pending;
-                if (options.input_piece != 0) chunk = chunk.substr(0, options.input_piece);
+                if (piece_due) pending = writes[next_piece++];
+                const std::string_view chunk = pending.empty() ? std::string_view(tail) : pending;
                 const ssize_t written = ::write(in.write_end, chunk.data(), chunk.size());
                 if (written < 0) {
                     if (errno != EAGAIN) close_fd(in.write_end);
                     continue;
                 }
                 if (!pending.empty()) pending.remove_prefix(static_cast<std::size_t>(written));
-                if (pending.empty() && !input_goes_on) close_fd(in.write_end);
-                next_write = Clock::now() + pause;
+                if (pending.empty()) next_write = Clock::now() + pause;
+                if (pending.empty() && next_piece == writes.size() && !input_goes_on) close_fd(in.write_end);
                 continue;
             }
             char buffer[65536];

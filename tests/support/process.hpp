@@ -16,27 +16,41 @@ struct ProcessOptions {
     std::vector<std::string> arguments;
     // Open this path as standard input instead of a pipe (e.g. a directory, to make reads fail).
     std::optional<std::string> stdin_path;
+    // Standard input a regular file that holds the input, so that one read can take all of it.
+    bool input_from_file = false;
+    // Standard input a pseudo-terminal in canonical mode, without echo: the input is typed on
+    // its other side, so that a line reaches the child whole, and 0x04 (Ctrl-D) ends a line
+    // without a line end or, at the start of a line, is a read of nothing, the end of the input.
+    // The terminal stays open until the child ends.
+    bool stdin_terminal = false;
     // Open this path for appending as standard output instead of a pipe (e.g. /dev/full).
     std::optional<std::string> stdout_path;
     // Open this path for appending as standard error instead of a pipe.
     std::optional<std::string> stderr_path;
     // Close the reading end of the standard-output pipe before the child starts.
     bool close_stdout = false;
-    // After the given bytes, keep writing this byte for as long as the child reads.
+    // After the input, these pieces, one write each, each one `input_pause_ms` after the last (a
+    // piece the pipe takes only part of is written on at once).
+    std::vector<std::string> input_pieces;
+    // After the input, keep writing this byte for as long as the child reads.
     std::optional<char> endless_tail;
-    // After the given bytes, keep standard input open: the input never ends.
+    // After the input, keep standard input open: the input never ends.
     bool keep_stdin_open = false;
-    // Standard input a non-blocking pipe, with a slow writer: at most `input_piece` bytes (0: all
-    // there is) a write, each one `input_pause_ms` after the last (the first after the start).
+    // Standard input a non-blocking pipe. O_NONBLOCK belongs to the open pipe, so the child's
+    // descriptor has it too.
     bool nonblocking_stdin = false;
+    // A slow writer: the input in writes of at most `input_piece` bytes (0: all there is), each
+    // one `input_pause_ms` after the last (the first after the start).
     std::size_t input_piece = 0;
     int input_pause_ms = 0;
     // Standard output a non-blocking pipe that is full when the child starts and is drained only
     // this many milliseconds later. What filled it is not part of ProcessResult::out.
     std::optional<int> stdout_full_for_ms;
-    // Limits set for the child before the program starts, in bytes (RLIMIT_AS, RLIMIT_FSIZE).
+    // Limits set for the child before the program starts: RLIMIT_AS and RLIMIT_FSIZE in bytes
+    // (soft and hard), and RLIMIT_NOFILE's soft limit.
     std::optional<std::uint64_t> address_space_limit;
     std::optional<std::uint64_t> file_size_limit;
+    std::optional<std::uint64_t> descriptor_limit;
     // Kill the child after this many seconds.
     int timeout_seconds = 60;
 };

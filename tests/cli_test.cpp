@@ -1,0 +1,329 @@
+// The built programs, run as processes: standard streams, devices, pipes, terminals, limits and
+// arguments. Each table row is one run, checked whole by expect_case (support/cli_cases.hpp).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli_cases.hpp"
+#include "process.hpp"
+
+namespace {
+
+using testing_support::answer;
+using testing_support::CliCase;
+using testing_support::expect_case;
+using testing_support::failure;
+using testing_support::failure_line;
+using testing_support::FileAtLimit;
+using testing_support::in_pieces;
+using testing_support::LimitedFile;
+using testing_support::Outcome;
+using testing_support::ProcessOptions;
+using testing_support::refused;
+using testing_support::report;
+using testing_support::typed;
+
+constexpr auto streamcost = testing_support::Program::streamcost;
+constexpr auto linecost = testing_support::Program::linecost;
+
+void expect_cases(const std::vector<CliCase>& rows) {
+    for (const CliCase& row : rows) {
+        expect_case(row);
+    }
+}
+
+TEST(Cli, Instances) {
+    expect_cases({
+        {"one line", streamcost, "4 10 3 0000\n", answer("4")},
+        {"one token a line", streamcost, "4\n10\n3\n0000\n", answer("4")},
+        {"CR LF line ends", streamcost, "4\r\n10\r\n3\r\n0000\r\n", answer("4")},
+        // On Windows a C runtime in text mode would take 0x1A for the end of the input.
+        {"0x1A is a symbol", streamcost, "2 10 3 \x1a" "0\n", answer("8")},
+        {"no symbol token", streamcost, "0 5 7", answer("0")},
+        {"negative answer", streamcost, "0 5 -7\n", answer("-7")},
+        {"malformed number", streamcost, "1 x 1 0\n",
+         failure_line(1, "streamcost: cross_cost: expected a number, found \"x\"")},
+        {"negative count", streamcost, "-1 1 1 0\n", failure_line(1, "streamcost: symbol_count must not be negative: -1")},
+        {"short token", streamcost, "5 1 1 01\n", failure_line(1, "streamcost: symbols: expected 5, found 2")},
+        {"absurd table", streamcost, "1000000000000000 1 1 0\n",
+         failure_line(1, "streamcost: cannot allocate the table of 1000000000000001 rows")},
+        {"table beyond memory", streamcost, "4611686018427387903 1 1 0\n",
+         failure_line(1, "streamcost: cannot allocate the table of 4611686018427387904 rows")},
+
+        {"two lines", linecost, "4 10 3\n0000\n", answer("4")},
+        {"text after the numbers", linecost, "2 10 3 and more\n0011\n", answer("2")},
+        {"binary prefix", linecost, "%100 10 3\n0000\n", answer("4")},
+        {"blank is a symbol", linecost, "4 10 3\n00 00\n", answer("10")},
+        {"CR LF line ends", linecost, "4 10 3\r\n0000\r\n", answer("4")},
+        {"lone CR", linecost, "2 10 3\n00\r11\n", answer("2")},
+        // Read as text, CR LF would turn into LF and this would become a valid instance.
+        {"CR LF is two bytes", linecost, "1 5 2\r\r\n0\n", report(201)},
+        {"end mark after the symbols", linecost, "3 10 3\n000\x1a" "1", answer("3")},
+        {"skipped then the end", linecost, "0 5 ", answer("0")},
+        {"stray byte", linecost, "2 10 3x\n", report(106)},
+        {"end right after a number", linecost, "0 5", report(106)},
+        {"end mark after a blank", linecost, "0 5 \x1a", report(106)},
+        {"empty input", linecost, "", report(106)},
+        {"beyond the table", linecost, "100001 1 1\n0\n", report(201)},
+        {"negative count", linecost, "-1 1 1\n\n", report(201)},
+        {"short line", linecost, "5 1 1\n0000\n", report(201)},
+    });
+}
+
+// Each piece is a read of its own, most of them shorter than the one before: what a longer read
+// left in the buffer must never be taken for input, and a token or a line end may stand across
+// two reads.
+TEST(Cli, InputInPieces) {
+    expect_cases({
+        {"white space, then the symbols in two reads", streamcost, "", answer("8"),
+         in_pieces({"8 3 1  ", "0000", "0000\n"})},
+        {"a number and the symbols cut between reads", streamcost, "", answer("4"),
+         in_pieces({"4 1", "0 3 00", "00\n"})},
+        {"a number and the symbol line cut between reads", linecost, "", answer("4"),
+         in_pieces({"4 1", "0 3\n00", "00\n"})},
+        {"CR LF cut between reads", linecost, "", answer("2"), in_pieces({"2 10 3\r", "\n00\r", "\n"})},
+    });
+}
+
+ProcessOptions endless(char byte) {
+    ProcessOptions options;
+    options.endless_tail = byte;
+    options.timeout_seconds = 20;
+    return options;
+}
+
+ProcessOptions from_file() {
+    ProcessOptions options;
+    options.input_from_file = true;
+    return options;
+}
+
+TEST(Cli, LargeInputs) {
+    std::string long_line(40'000'000, '1');
+    long_line[0] = '0';
+    expect_cases({
+        // Nothing after the symbols that are used is read.
+        {"answers before an endless input ends", streamcost, "3 2 5 010", answer("4"), endless('1')},
+        {"answers before an endless input ends", linecost, "3 2 5\n010\n", answer("4"), endless('1')},
+        {"ten million symbols through a pipe", streamcost,
+         "10000000 10 3\n" + std::string(10'000'000, '0') + "\n", answer("10000000")},
+        // The program keeps what the table can use of the line and reads the rest.
+        {"forty million symbols on the line", linecost, "100000 10 3\n" + long_line + "\n", answer("100003")},
+        // One read takes all the 1 MiB read buffer can: a white-space run that fills it to its
+        // last byte, and the symbol in the next read.
+        {"white space to the end of the read buffer", streamcost,
+         "1 1 1" + std::string((std::size_t{1} << 20) - 5, ' ') + "0", answer("1"), from_file()},
+    });
+}
+
+// A row of StreamStates: one state of the streams, the same input for both programs, and what
+// each must do.
+struct StreamStateCase {
+    std::string_view name;
+    ProcessOptions options;
+    std::string input;
+    Outcome streamcost;
+    Outcome linecost;
+    FileAtLimit file{};
+};
+
+void expect_in_both(const std::vector<StreamStateCase>& rows) {
+    for (const StreamStateCase& row : rows) {
+        expect_case({std::string(row.name), streamcost, row.input, row.streamcost, row.options, row.file});
+        expect_case({std::string(row.name), linecost, row.input, row.linecost, row.options, row.file});
+    }
+}
+
+const std::string answered = "4 10 3\n0000\n";  // both programs answer 4
+const std::string malformed = "1 x 1 0\n";      // both fail at the second number
+
+// Standard streams in every state a caller can leave them in. A failed write or read ends the
+// run with its status and its failure line or report (when standard error can take it), never a
+// signal; a stream that is not ready is waited for.
+TEST(Cli, StreamStates) {
+    SKIP_WITHOUT_LINUX_STREAMS();
+    ProcessOptions full_device;
+    full_device.stdout_path = "/dev/full";
+    ProcessOptions closed_pipe;
+    closed_pipe.close_stdout = true;
+    ProcessOptions directory;
+    directory.stdin_path = "/";
+    const ProcessOptions slow_input = testing_support::slow_nonblocking_input();
+    const ProcessOptions full_output = testing_support::full_nonblocking_output();
+    // The input comes after a wait and then ends: the end is a read of nothing, no stream that
+    // is not ready, and streamcost must see it to know that the 7 has ended.
+    ProcessOptions ends_after_wait;
+    ends_after_wait.nonblocking_stdin = true;
+    ends_after_wait.input_pause_ms = 300;
+    ends_after_wait.timeout_seconds = 20;
+
+    const std::string too_large = "streamcost: cannot write standard output: File too large";
+    expect_in_both({
+        {"full device", full_device, answered,
+         failure_line(1, "streamcost: cannot write standard output: No space left on device"), report(101)},
+        {"closed pipe", closed_pipe, answered, failure_line(1, "streamcost: cannot write standard output: Broken pipe"),
+         report(101)},
+        {"directory as input", directory, answered,
+         failure_line(1, "streamcost: cannot read standard input: Is a directory"), report(106)},
+        // Without SIGXFSZ ignored, the first two would end by the signal. One byte of room
+        // takes the number of the answer line, and the line end is refused.
+        {"output file at the size limit", {}, answered, failure_line(1, too_large), report(101),
+         {LimitedFile::out, 0, ""}},
+        {"output file one byte short of it", {}, answered, failure_line(1, too_large), report(101),
+         {LimitedFile::out, 1, "4"}},
+        {"error file at the size limit", {}, malformed, failure(1, ""), failure(106, ""), {LimitedFile::err, 0, ""}},
+        {"both in the file at the size limit", {}, answered, failure(1, ""), failure(101, ""),
+         {LimitedFile::both, 0, ""}},
+        {"error file at the limit, answer fine", {}, answered, answer("4"), answer("4"), {LimitedFile::err, 0, ""}},
+        {"non-blocking input, slow writer", slow_input, answered, answer("4"), answer("4")},
+        {"non-blocking output, full at first", full_output, answered, answer("4"), answer("4")},
+        {"both non-blocking", testing_support::full_nonblocking_output(slow_input), answered, answer("4"),
+         answer("4")},
+        {"non-blocking input that ends after a wait", ends_after_wait, "0 5 7", answer("0"), answer("0")},
+    });
+}
+
+// A sandbox may set the soft descriptor limit to 0 once its streams are open: waiting for a
+// stream that is not ready must not need a free descriptor.
+TEST(Cli, NoDescriptorFree) {
+    SKIP_THROUGH_RUNNER();
+#if COSTTOOLS_SANITIZED_PROGRAMS || !COSTTOOLS_STATIC_PROGRAMS
+    GTEST_SKIP() << "needs static programs: the dynamic loader, and AddressSanitizer, open files before main, "
+                    "which no free descriptor allows";
+#endif
+    using testing_support::with_no_descriptor_free;
+    const ProcessOptions slow_input = testing_support::slow_nonblocking_input();
+    const ProcessOptions full_output = testing_support::full_nonblocking_output();
+    expect_in_both({
+        {"non-blocking input, slow writer, no descriptor free", with_no_descriptor_free(slow_input), answered,
+         answer("4"), answer("4")},
+        {"non-blocking output, full at first, no descriptor free", with_no_descriptor_free(full_output), answered,
+         answer("4"), answer("4")},
+    });
+}
+
+// Once a terminal has given the end of the input (Ctrl-D at the start of a line), the input has
+// ended, whatever is typed after it. The first Ctrl-D passes on the bytes typed before it as a
+// read without a line end.
+TEST(Cli, Terminal) {
+    SKIP_WITHOUT_LINUX_STREAMS();
+    expect_cases({
+        {"end of input typed, then more", streamcost, "",
+         failure_line(1, "streamcost: symbols: expected 1, found 0"), typed({"1 5 2", "\x04", "\x04", "-9\n", "0\n"})},
+        {"end of input typed, then more", linecost, "", report(201), typed({"1 5 ", "\x04", "\x04", "-9\n", "0\n"})},
+    });
+}
+
+// --help and --version alone are answered; any other argument is refused with status 2, and for
+// linecost no runtime error report, as it is no failed read or write. In every case nothing is
+// read: the input would be answered, and it never ends.
+TEST(Cli, Arguments) {
+    using testing_support::argument_case;
+    std::vector<CliCase> rows = testing_support::shared_argument_cases(streamcost);
+    const std::vector<CliCase> linecost_rows = testing_support::shared_argument_cases(linecost);
+    rows.insert(rows.end(), linecost_rows.begin(), linecost_rows.end());
+    // How an argument is shown: once, as both programs show it with the same code.
+    const CliCase shown[] = {
+        argument_case(streamcost, "an empty argument", {""}, failure(2, refused(streamcost, ""))),
+        argument_case(streamcost, "a double dash", {"--"}, failure(2, refused(streamcost, "--"))),
+        argument_case(streamcost, "control bytes are shown", {"a\tb\nc"},
+                      failure(2, refused(streamcost, "a\\x09b\\x0ac"))),
+        argument_case(streamcost, "a long argument is cut", {std::string(300, 'a')},
+                      failure(2, refused(streamcost, std::string(200, 'a') + "..."))),
+    };
+    rows.insert(rows.end(), std::begin(shown), std::end(shown));
+    expect_cases(rows);
+}
+
+// The smallest address-space limit each program starts under: the manual page's figures for the
+// release build's static programs. A dynamically linked build maps its shared libraries before
+// main, and with every library shared, below about 6 MiB (10 MiB for linecost, whose fixed block
+// is part of its image) the loader itself gives up (status 127) before the program runs.
+#if COSTTOOLS_STATIC_PROGRAMS
+constexpr std::uint64_t streamcost_start_kib = 2048;
+constexpr std::uint64_t linecost_start_kib = 7 * 1024;
+// Less than streamcost's image and stack take by themselves (about 1.1 MiB).
+constexpr std::uint64_t streamcost_image_kib = 768;
+#else
+constexpr std::uint64_t streamcost_start_kib = 8192;
+constexpr std::uint64_t linecost_start_kib = 12 * 1024;
+// Less than streamcost's image, stack and shared libraries take by themselves (about 2.6 MiB
+// with only the C library shared).
+constexpr std::uint64_t streamcost_image_kib = 2048;
+#endif
+constexpr std::uint64_t read_buffer_kib = 1024;
+
+std::string instance_of(std::uint64_t symbols) {
+    return std::to_string(symbols) + " 10 3\n" + std::string(symbols, '0') + "\n";
+}
+
+// What a limit determines for streamcost's table of symbols + 1 rows of 16 bytes. A table of a
+// page fits beside a read buffer that shrank to what there is room for (that is the figure
+// streamcost_start_kib), a larger one is allocated after a read buffer of its full size; when the
+// table does not fit even beside the program's image, the run ends with the allocation's
+// failure line. Between the two the outcome depends on how far the buffer shrank: nothing.
+std::optional<Outcome> streamcost_under_limit(std::uint64_t limit_kib, std::uint64_t symbols) {
+    const std::uint64_t rows = symbols + 1;
+    const std::uint64_t table_kib = (rows * 16 + 1023) / 1024;
+    if (table_kib <= 4 || limit_kib >= streamcost_start_kib + read_buffer_kib + table_kib) {
+        return answer(symbols);
+    }
+    if (limit_kib < streamcost_image_kib + table_kib) {
+        return failure_line(1, "streamcost: cannot allocate the table of " + std::to_string(rows) + " rows");
+    }
+    return std::nullopt;
+}
+
+ProcessOptions under_limit(std::uint64_t limit_kib) {
+    ProcessOptions options;
+    options.address_space_limit = limit_kib << 10;
+    return options;
+}
+
+// However little memory there is, a run answers or ends with its one failure line or report:
+// never an abort, an uncaught exception or a signal. linecost allocates nothing at run time:
+// once it has started, it answers under any limit, the full table and a failure report included.
+TEST(Cli, AddressSpaceLimits) {
+    SKIP_THROUGH_RUNNER();
+#if COSTTOOLS_SANITIZED_PROGRAMS
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
+#endif
+    struct Limit {
+        std::uint64_t kib;
+        std::uint64_t symbols;
+    };
+    const Limit streamcost_limits[] = {
+        {2048, 4}, {2560, 4}, {3072, 4}, {4096, 4}, {8192, 4},
+        {2048, 1'000'000}, {4096, 1'000'000}, {8192, 1'000'000}, {16384, 1'000'000}, {17408, 1'000'000},
+        {18432, 1'000'000}, {19456, 1'000'000}, {20480, 1'000'000}, {24576, 1'000'000}, {32768, 1'000'000},
+    };
+    std::vector<CliCase> rows;
+    for (const Limit& limit : streamcost_limits) {
+        const std::optional<Outcome> outcome = streamcost_under_limit(limit.kib, limit.symbols);
+        if (limit.kib < streamcost_start_kib || !outcome) {
+            continue;
+        }
+        rows.push_back({std::to_string(limit.kib) + " KiB, " + std::to_string(limit.symbols) + " symbols", streamcost,
+                        instance_of(limit.symbols), *outcome, under_limit(limit.kib)});
+    }
+    for (const std::uint64_t kib : {linecost_start_kib, linecost_start_kib + 512, std::uint64_t{8192},
+                                    std::uint64_t{12288}, std::uint64_t{16384}, std::uint64_t{65536}}) {
+        if (kib < linecost_start_kib) {
+            continue;
+        }
+        const std::string limit = std::to_string(kib) + " KiB";
+        for (const std::uint64_t symbols : {std::uint64_t{4}, std::uint64_t{100'000}}) {
+            rows.push_back({limit + ", " + std::to_string(symbols) + " symbols", linecost, instance_of(symbols),
+                            answer(symbols), under_limit(kib)});
+        }
+        rows.push_back({limit + ", a malformed number", linecost, "2 10 3x\n", report(106), under_limit(kib)});
+    }
+    expect_cases(rows);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "cli_cases.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+
+#include "report_shape.hpp"
+
+namespace testing_support {
+
+namespace {
+
+// A file `room` bytes short of file_size_limit, to append the streams to.
+std::string file_short_of_limit(std::size_t room) { return std::string(file_size_limit - room, 'x'); }
+
+bool limits_out(LimitedFile limited) { return limited == LimitedFile::out || limited == LimitedFile::both; }
+bool limits_err(LimitedFile limited) { return limited == LimitedFile::err || limited == LimitedFile::both; }
+
+// `options` with the streams `limited` names appended to `path`, under file_size_limit.
+ProcessOptions with_limited_file(ProcessOptions options, LimitedFile limited, const std::string& path) {
+    options.file_size_limit = file_size_limit;
+    if (limits_out(limited)) {
+        options.stdout_path = path;
+    }
+    if (limits_err(limited)) {
+        options.stderr_path = path;
+    }
+    return options;
+}
+
+bool is_one_line(std::string_view text) {
+    const std::string_view end = expected_line_end();
+    return text.ends_with(end) && text.find('\n') == text.size() - 1;
+}
+
+bool matches(std::string_view actual, const Expected& expected, int status) {
+    switch (expected.match) {
+    case Match::exact:
+        return actual == expected.text;
+    case Match::one_line_starting:
+        return actual.starts_with(expected.text) && is_one_line(actual);
+    case Match::first_and_last_line:
+        return actual.size() >= expected.text.size() + expected.last_line.size() &&
+               actual.starts_with(expected.text) && actual.ends_with(expected.last_line);
+    case Match::runtime_error_report:
+        return is_runtime_error_report(actual, status, expected_line_end());
+    }
+    return false;
+}
+
+std::string in_quotes(std::string_view text) {
+    std::string quoted(1, '"');
+    quoted.append(text).push_back('"');
+    return quoted;
+}
+
+std::string described(const Expected& expected, int status) {
+    switch (expected.match) {
+    case Match::exact:
+        return in_quotes(expected.text);
+    case Match::one_line_starting:
+        return "one line starting with " + in_quotes(expected.text);
+    case Match::first_and_last_line:
+        return "from the line " + in_quotes(expected.text) + " to the line " + in_quotes(expected.last_line);
+    case Match::runtime_error_report:
+        return "the runtime error report of " + std::to_string(status);
+    }
+    return "";
+}
+
+void expect_stream(std::string_view stream, const std::string& actual, const Expected& expected, int status,
+                   const std::string& row) {
+    EXPECT_TRUE(matches(actual, expected, status))
+        << row << ": " << stream << " should be " << described(expected, status) << ", is " << in_quotes(actual);
+}
+
+}  // namespace
+
+std::string_view name_of(Program program) {
+    return program == Program::streamcost ? "streamcost" : "linecost";
+}
+
+const std::string& path_of(Program program) {
+    static const std::string streamcost = program_path("STREAMCOST_PATH", STREAMCOST_PATH);
+    static const std::string linecost = program_path("LINECOST_PATH", LINECOST_PATH);
+    return program == Program::streamcost ? streamcost : linecost;
+}
+
+Outcome answer(std::string_view number) { return printed(line(number)); }
+
+Outcome answer(std::uint64_t number) { return answer(std::to_string(number)); }
+
+Outcome printed(std::string text) { return {0, {Match::exact, std::move(text)}, {}}; }
+
+Outcome printed_between(std::string first, std::string last) {
+    return {0, {Match::first_and_last_line, std::move(first), std::move(last)}, {}};
+}
+
+Outcome failure(int status, std::string text) { return {status, {}, {Match::exact, std::move(text)}}; }
+
+Outcome failure_line(int status, std::string_view text) { return failure(status, line(text)); }
+
+Outcome failure_starting(int status, std::string_view start) {
+    return {status, {}, {Match::one_line_starting, std::string(start)}};
+}
+
+Outcome report(int code) { return {code, {}, {Match::runtime_error_report}}; }
+
+void expect_case(const CliCase& row) {
+    const std::string name = std::string(name_of(row.program)) + ", " + row.name;
+    ProcessOptions options = row.options;
+    std::optional<TemporaryFile> file;
+    if (row.file.streams != LimitedFile::none) {
+        file.emplace(file_short_of_limit(row.file.room));
+        options = with_limited_file(options, row.file.streams, file->path());
+    }
+    const ProcessResult result = run_process(path_of(row.program), row.input, options);
+    EXPECT_FALSE(result.timed_out) << name << ": killed after " << options.timeout_seconds << " s";
+    EXPECT_EQ(result.signal, 0) << name;
+    EXPECT_EQ(result.status, row.expected.status) << name << ", standard error: \"" << result.err << "\"";
+    expect_stream("standard output", result.out, row.expected.out, row.expected.status, name);
+    expect_stream("standard error", result.err, row.expected.err, row.expected.status, name);
+    if (file) {
+        EXPECT_EQ(file->contents(), file_short_of_limit(row.file.room) + row.file.appended)
+            << name << ": the file at the size limit";
+    }
+}
+
+ProcessOptions slow_nonblocking_input(ProcessOptions options) {
+    options.nonblocking_stdin = true;
+    options.input_piece = 3;
+    options.input_pause_ms = 20;
+    options.keep_stdin_open = true;
+    options.timeout_seconds = 20;
+    return options;
+}
+
+ProcessOptions full_nonblocking_output(ProcessOptions options) {
+    options.stdout_full_for_ms = 200;
+    options.timeout_seconds = 20;
+    return options;
+}
+
+ProcessOptions in_pieces(std::vector<std::string> pieces) {
+    ProcessOptions options;
+    options.input_pieces = std::move(pieces);
+    options.input_pause_ms = 100;
+    options.timeout_seconds = 20;
+    return options;
+}
+
+ProcessOptions typed(std::vector<std::string> pieces) {
+    ProcessOptions options = in_pieces(std::move(pieces));
+    options.stdin_terminal = true;
+    return options;
+}
+
+ProcessOptions with_no_descriptor_free(ProcessOptions options) {
+    options.descriptor_limit = 0;
+    return options;
+}
+
+std::string refused(Program program, std::string_view shown) {
+    const std::string name(name_of(program));
+    return line(name + ": unexpected argument '" + std::string(shown) + "'") +
+           line("Usage: " + name + " [--help | --version] < INSTANCE");
+}
+
+CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, Outcome expected) {
+    ProcessOptions options;
+    options.arguments = std::move(arguments);
+    options.keep_stdin_open = true;
+    options.timeout_seconds = 20;
+    const std::string input = program == Program::streamcost ? "4 10 3 0000\n" : "4 10 3\n0000\n";
+    return {std::move(name), program, input, std::move(expected), std::move(options)};
+}
+
+std::vector<CliCase> shared_argument_cases(Program program) {
+    const std::string name(name_of(program));
+    const std::string usage = line("Usage: " + name + " [--help | --version] < INSTANCE");
+    const std::string manual = line("The manual page, " + name + "(1), says more: man " + name);
+    return {
+        argument_case(program, "help", {"--help"}, printed_between(usage, manual)),
+        argument_case(program, "version", {"--version"}, printed(line(name + " (costtools) " + COSTTOOLS_VERSION))),
+        // Once read from standard input regardless, as if the name meant nothing.
+        argument_case(program, "a file name", {"somefile"}, failure(2, refused(program, "somefile"))),
+        argument_case(program, "a short option", {"-h"}, failure(2, refused(program, "-h"))),
+        argument_case(program, "help and more", {"--help", "more"}, failure(2, refused(program, "more"))),
+        argument_case(program, "version and help", {"--version", "--help"}, failure(2, refused(program, "--help"))),
+    };
+}
+
+}  // namespace testing_support
