@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "costcore/answer_line.hpp"
-#include "costcore/memory_io.hpp"
 #include "costcore/recurrence.hpp"
 #include "costcore/recurrence_variants.hpp"
 #include "fuzz_support.hpp"
 #include "linecost/run.hpp"
+#include "in_process.hpp"
 #include "streamcost/run.hpp"
 
 namespace {
@@ -213,11 +213,6 @@ void require_variants_agree(const Instance& instance, const std::vector<costcore
     }
 }
 
-std::uint64_t magnitude(Cost value) {
-    const auto bits = static_cast<std::uint64_t>(value);
-    return value < 0 ? 0 - bits : bits;
-}
-
 std::string digits_in_base(std::uint64_t value, unsigned base, bool upper_case) {
     const char* digit_set = upper_case ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string digits;
@@ -258,7 +253,7 @@ std::string pick_decimal_sign(Choices& choose, Cost value) {
 std::string streamcost_number(Choices& choose, Cost value) {
     std::string text = pick_decimal_sign(choose, value);
     text.append(pick_zeros(choose, 300), '0');
-    return text + std::to_string(magnitude(value));
+    return text + std::to_string(costcore::detail::magnitude(value));
 }
 
 std::string streamcost_spelling(const Instance& instance, Choices& choose) {
@@ -313,7 +308,7 @@ std::string linecost_number(Choices& choose, Cost value) {
     const auto form = choose.in_range<std::size_t>(0, std::size(prefixes));
     if (form == std::size(prefixes)) {
         std::string text = pick_decimal_sign(choose, value);
-        const std::string digits = std::to_string(magnitude(value));
+        const std::string digits = std::to_string(costcore::detail::magnitude(value));
         text.append(pick_zeros(choose, max_run - text.size() - digits.size()), '0');
         return text + digits;
     }
@@ -388,12 +383,11 @@ struct Answer {
     std::string err;
 };
 
-template <typename Run>
-Answer answer_of(Run run, const std::string& input, std::size_t max_read) {
-    costcore::MemoryInput source(input, max_read);
-    costcore::MemoryOutput output;
-    costcore::MemoryOutput errors;
-    const int status = static_cast<int>(run(source, output, errors));
+Answer answer_of(testing_support::SolveInstance* solve, const std::string& input, std::size_t max_read) {
+    testing_support::MemoryInput source(input, {.reads = {max_read}});
+    testing_support::MemoryOutput output;
+    testing_support::MemoryOutput errors;
+    const int status = solve(source, output, errors);
     return {status, output.text, errors.text};
 }
 
@@ -412,9 +406,17 @@ void require_answer(std::string_view program, const Instance& instance, const st
             printable(answer.err) + "\"");
 }
 
+int streamcost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
+    return static_cast<int>(streamcost::solve_instance(input, output, errors));
+}
+
+int linecost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
+    return static_cast<int>(linecost::solve_instance(input, output, errors));
+}
+
 // Whole reads half of the time, so that long lines also arrive in one piece.
 std::size_t pick_max_read(Choices& choose) {
-    return choose.flip() ? costcore::never : choose.in_range<std::size_t>(1, 64);
+    return choose.flip() ? testing_support::never : choose.in_range<std::size_t>(1, 64);
 }
 
 }  // namespace
@@ -429,8 +431,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string stream_input = streamcost_spelling(instance, choose);
     const std::string line_input = linecost_spelling(instance, choose);
     const std::size_t max_read = pick_max_read(choose);
-    require_answer("streamcost", instance, stream_input, answer_of(streamcost::run, stream_input, max_read),
+    require_answer("streamcost", instance, stream_input, answer_of(&streamcost_solve, stream_input, max_read),
                    expected);
-    require_answer("linecost", instance, line_input, answer_of(linecost::run, line_input, max_read), expected);
+    require_answer("linecost", instance, line_input, answer_of(&linecost_solve, line_input, max_read), expected);
     return 0;
 }
