@@ -266,6 +266,7 @@ TEST(LinecostRun, FailedReads) {
         // While the rest of line 1 is discarded.
         {"4 10 3 junk\n0000\n", at(8, EIO), EIO, ""},
         {"4 10 3 junk\n0000\n", at(8, EISDIR), EISDIR, ""},
+        {"4 10 3 junk\r\n0000\n", at(12, EIO), EIO, ""},  // after the CR that ends line 1
         // While the line end is consumed: after the CR of a CR LF.
         {"4 10 3\n0000\r\n", at(12, EIO), EIO, ""},
         // A broken pipe is the end of the input.
@@ -379,6 +380,16 @@ TEST(LinecostRun, ReportNamesTheFailedCheck) {
     EXPECT_EQ(report_for("1 x 1\n"), report_for("1 y 1\n"));
     EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("5 1 1\n0\n").substr(0, 30));
     EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("1 1 x\n").substr(0, 30));
+
+    // A read failing while line 1 is discarded, in its text or at its line end, stops the run at
+    // that check, not at the next read.
+    const auto failed_read_report = [](std::string_view text, std::size_t fail_at) {
+        MemoryInput input(std::string(text), {.reads = {1}, .fail_at = fail_at});
+        return run_on(input).err;
+    };
+    const std::string in_discard = failed_read_report("4 10 3 junk\n0000\n", 8);
+    EXPECT_EQ(failed_read_report("4 10 3 junk\r\n0000\n", 12), in_discard);
+    EXPECT_NE(failed_read_report("4 10 3 junk\n0000\n", 14).substr(0, 30), in_discard.substr(0, 30));
 }
 
 // --- The runtime error report ------------------------------------------------------------
