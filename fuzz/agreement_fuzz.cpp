@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ namespace {
 
 using costcore::Cost;
 using fuzz_support::printable;
+
+// For code that runs once for every symbol of an instance and decides nothing worth steering:
+// the fuzzer's instrumentation (every comparison traced) would cost most of a long instance's
+// time there. flatten inlines what it calls, advance_row among them, so that the same holds for
+// that.
+#define PER_SYMBOL __attribute__((no_sanitize("coverage"), flatten))
 
 constexpr Cost min_cost = std::numeric_limits<Cost>::min();
 constexpr Cost max_cost = std::numeric_limits<Cost>::max();
@@ -79,6 +86,11 @@ public:
     }
 
     bool flip() { return in_range(0, 1) == 1; }
+
+    // A choice the fuzzer cannot steer: from the generator alone.
+    int unsteered(int least, int most) {
+        return least + static_cast<int>(random_.next() % static_cast<std::uint64_t>(most - least + 1));
+    }
 
     // Raw bytes from the front of the fuzz input (the choices come from its end), then made up.
     std::string bytes(std::size_t count) {
@@ -140,7 +152,7 @@ Cost pick_cost(Choices& choose, std::size_t symbol_count) {
 }
 
 // Symbols of '0' and '1' only, or any allowed bytes, with a share of '0' picked too.
-std::string pick_symbols(Choices& choose, std::size_t length) {
+PER_SYMBOL std::string pick_symbols(Choices& choose, std::size_t length) {
     const bool binary = choose.flip();
     const auto zero_share = choose.in_range<unsigned>(0, 16);
     std::string symbols = choose.bytes(length);
@@ -155,12 +167,14 @@ std::string pick_symbols(Choices& choose, std::size_t length) {
     return symbols;
 }
 
-// Mostly short instances: every comparison in the recurrence is traced for the fuzzer, so a
-// long one costs tens of milliseconds. Now and then one of any length up to the full table
-// (spread over the powers of two), and now and then one at the very top.
+// Mostly short instances: a long one costs as much as a hundred short ones. Now and then one of
+// any length up to the full table (spread over the powers of two), and now and then one at the
+// very top. Whether it is long is not the fuzz input's to say: the fuzzer keeps and mutates the
+// inputs that reach the most code, long instances reach a little more, and taken from the input
+// they came to be a quarter of all runs.
 Instance pick_instance(Choices& choose) {
     Instance instance;
-    const int scale = choose.in_range(0, 127);
+    const int scale = choose.unsteered(0, 127);
     if (scale == 127) {
         instance.symbol_count = linecost::max_symbols - choose.in_range<std::size_t>(0, 2);
     } else if (scale >= 124) {
@@ -176,9 +190,19 @@ Instance pick_instance(Choices& choose) {
     return instance;
 }
 
+// The rows of one instance, in a block kept from run to run: a full table is 1.6 MB, and a fresh
+// one every run would cost more in page faults than filling it.
+std::span<costcore::CostRow> rows_for(std::vector<costcore::CostRow>& block, std::size_t symbol_count) {
+    if (block.size() < symbol_count + 1) {
+        block.resize(symbol_count + 1);
+    }
+    return {block.data(), symbol_count + 1};
+}
+
 // Every row the slow, plain way: one advance_row per symbol.
-std::vector<costcore::CostRow> reference_rows(const Instance& instance) {
-    std::vector<costcore::CostRow> rows(instance.symbol_count + 1);
+PER_SYMBOL std::span<const costcore::CostRow> reference_rows(const Instance& instance) {
+    static std::vector<costcore::CostRow> block;
+    const std::span<costcore::CostRow> rows = rows_for(block, instance.symbol_count);
     rows[0] = costcore::initial_row(instance.switch_cost);
     for (std::size_t i = 0; i < instance.symbol_count; ++i) {
         rows[i + 1] = costcore::advance_row(rows[i], static_cast<unsigned char>(instance.symbols[i]),
@@ -187,21 +211,31 @@ std::vector<costcore::CostRow> reference_rows(const Instance& instance) {
     return rows;
 }
 
-// Each variant's table against the plain rows.
-void require_variants_agree(const Instance& instance, const std::vector<costcore::CostRow>& expected) {
+// The first row where `rows` and `expected` differ, or rows.size().
+PER_SYMBOL std::size_t first_difference(std::span<const costcore::CostRow> rows,
+                                                        std::span<const costcore::CostRow> expected) {
+    if (std::memcmp(rows.data(), expected.data(), rows.size_bytes()) == 0) {
+        return rows.size();
+    }
+    return static_cast<std::size_t>(std::mismatch(rows.begin(), rows.end(), expected.begin()).first - rows.begin());
+}
+
+// Each variant's table against the plain rows. The table starts zeroed but for row 0, as the
+// programs' tables do.
+void require_variants_agree(const Instance& instance, std::span<const costcore::CostRow> expected) {
+    static std::vector<costcore::CostRow> block;
     const auto* symbols = reinterpret_cast<const unsigned char*>(instance.symbols.data());
-    std::vector<costcore::CostRow> rows(expected.size());
+    const std::span<costcore::CostRow> rows = rows_for(block, instance.symbol_count);
     for (const costcore::AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
         if (!variant.runs_here) {
             continue;
         }
-        std::fill(rows.begin(), rows.end(), costcore::CostRow{});
+        std::memset(rows.data(), 0, rows.size_bytes());
         rows[0] = expected[0];
         variant.function(rows.data(), symbols, instance.symbol_count, instance.cross_cost, instance.switch_cost);
-        const auto first_wrong = std::mismatch(rows.begin(), rows.end(), expected.begin()).first;
-        if (first_wrong != rows.end()) {
-            const costcore::CostRow& row = *first_wrong;
-            const auto index = static_cast<std::size_t>(first_wrong - rows.begin());
+        const std::size_t index = first_difference(rows, expected);
+        if (index != rows.size()) {
+            const costcore::CostRow& row = rows[index];
             fuzz_support::violation(
                 std::string("advance_rows variant ") + std::string(variant.name) + " disagrees with advance_row",
                 "symbol_count " + std::to_string(instance.symbol_count) + " cross_cost " +
@@ -406,8 +440,11 @@ void require_answer(std::string_view program, const Instance& instance, const st
             printable(answer.err) + "\"");
 }
 
+// Every run reads through the same lent block, as large as the program's own read buffer.
+const streamcost::BufferSource lent_buffers = {&fuzz_support::lend_read_buffer, &fuzz_support::take_back_read_buffer};
+
 int streamcost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(streamcost::solve_instance(input, output, errors));
+    return static_cast<int>(streamcost::solve_instance(input, output, errors, lent_buffers));
 }
 
 int linecost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
@@ -424,7 +461,7 @@ std::size_t pick_max_read(Choices& choose) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Choices choose(data, size);
     const Instance instance = pick_instance(choose);
-    const std::vector<costcore::CostRow> rows = reference_rows(instance);
+    const std::span<const costcore::CostRow> rows = reference_rows(instance);
     require_variants_agree(instance, rows);
     const std::string expected = std::to_string(costcore::final_cost(rows.back())) + std::string(costcore::line_end);
 

@@ -84,6 +84,13 @@ FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size) {
     return fuzz_case;
 }
 
+void* lend_read_buffer(std::size_t size) noexcept {
+    static unsigned char block[std::size_t{1} << 20];
+    return size <= sizeof block ? block : nullptr;
+}
+
+void take_back_read_buffer(void*) noexcept {}
+
 int reported_write_error(int error) noexcept { return error != 0 ? error : EIO; }
 
 void violation(std::string_view what, std::string_view detail) {
