@@ -30,35 +30,28 @@ bool is_report_within(const std::string& err, int status, const StreamPlan& plan
     return is_whole_or_cut(err, plan, heading, is_report(err, status));
 }
 
-bool is(int status, ExitStatus expected) { return status == static_cast<int>(expected); }
-
-std::string_view plain_failure_problem(const Outcome& outcome) {
-    if (!is(outcome.status, ExitStatus::invalid_number) && !is(outcome.status, ExitStatus::range_error)) {
-        return "a plain run ended with a status other than 0, 106 and 201";
+// The statuses a failed run of each kind may end with. Where a number should begin, with nothing
+// skipped, a failed read is a missing number; anywhere else it is the error number's own status.
+bool status_fits(FailureKind kind, const StreamPlan& plan, int status) {
+    const auto is = [status](ExitStatus expected) { return status == static_cast<int>(expected); };
+    switch (kind) {
+    case FailureKind::bad_input:
+        return is(ExitStatus::invalid_number) || is(ExitStatus::range_error);
+    case FailureKind::failed_read:
+        return is(ExitStatus::invalid_number) || is(linecost::read_failure_status(plan.input.error));
+    case FailureKind::failed_write:
+        return is(ExitStatus::write_error);
     }
-    if (!is_report(outcome.err, outcome.status)) return "a failed run without its runtime error report";
+    return false;
+}
+
+std::string_view failure_problem(FailureKind kind, const StreamPlan& plan, const Outcome& outcome) {
+    if (!status_fits(kind, plan, outcome.status)) return "a failed run ended with a status it may not";
+    if (!is_report_within(outcome.err, outcome.status, plan)) return "a failed run without its runtime error report";
     return {};
 }
 
-// Where a number should begin, with nothing skipped, a failed read is a missing number; anywhere
-// else it is the error number's own status.
-std::string_view read_failure_problem(const StreamPlan& plan, const Outcome& outcome) {
-    if (!is(outcome.status, ExitStatus::invalid_number) &&
-        !is(outcome.status, linecost::read_failure_status(plan.input.error))) {
-        return "a failed read ended with another status";
-    }
-    if (!is_report_within(outcome.err, outcome.status, plan)) return "a failed read without its report";
-    return {};
-}
-
-std::string_view write_failure_problem(const StreamPlan& plan, const Outcome& outcome) {
-    if (!is(outcome.status, ExitStatus::write_error)) return "a failed write did not end with 101";
-    if (!is_report_within(outcome.err, outcome.status, plan)) return "a failed write without its report";
-    return {};
-}
-
-constexpr ProgramUnderFuzz linecost_under_fuzz = {&solve, &plain_failure_problem, &read_failure_problem,
-                                                  &write_failure_problem};
+constexpr ProgramUnderFuzz linecost_under_fuzz = {&solve, &failure_problem};
 
 }  // namespace
 

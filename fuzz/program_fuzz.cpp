@@ -33,7 +33,7 @@ void check_plain_run(const ProgramUnderFuzz& program, const std::string& input, 
         return;
     }
     require(outcome.out.empty(), "a failed run with something on standard output", detail);
-    const std::string_view problem = program.plain_failure_problem(outcome);
+    const std::string_view problem = program.failure_problem(FailureKind::bad_input, StreamPlan{}, outcome);
     require(problem.empty(), problem, detail);
 }
 
@@ -43,12 +43,12 @@ void check_against_plain_run(const ProgramUnderFuzz& program, const std::string&
     require(!outcome.broke_protocol, "a stream was called as no descriptor allows", detail);
     if (outcome.read_failed) {
         require(outcome.out.empty(), "a failed read with something on standard output", detail);
-        const std::string_view problem = program.read_failure_problem(plan, outcome);
+        const std::string_view problem = program.failure_problem(FailureKind::failed_read, plan, outcome);
         require(problem.empty(), problem, detail);
     } else if (plain.status == 0 && plain.out.size() > plan.output.capacity) {
         require(outcome.out == plain.out.substr(0, plan.output.capacity), "a failed write left other output",
                 detail);
-        const std::string_view problem = program.write_failure_problem(plan, outcome);
+        const std::string_view problem = program.failure_problem(FailureKind::failed_write, plan, outcome);
         require(problem.empty(), problem, detail);
     } else {
         // Short reads and writes, and failures never reached, change nothing.
@@ -68,7 +68,8 @@ bool is_whole_or_cut(const std::string& err, const StreamPlan& plan, std::string
     if (err.size() < plan.errors.capacity) {
         return whole;
     }
-    return err.size() == plan.errors.capacity && start.substr(0, err.size()) == std::string_view(err).substr(0, start.size());
+    return err.size() == plan.errors.capacity &&
+           start.substr(0, err.size()) == std::string_view(err).substr(0, start.size());
 }
 
 int fuzz_program(const ProgramUnderFuzz& program, const std::uint8_t* data, std::size_t size) {

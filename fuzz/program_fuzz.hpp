@@ -21,16 +21,18 @@ struct Outcome {
     bool broke_protocol;   // a stream was called as no descriptor allows (memory_streams.hpp)
 };
 
-// Each check returns the promise the outcome broke, or nothing when it kept them all. The harness
-// has already checked standard output and, for status 0, the whole outcome.
+// Why a run failed, as the harness sees it.
+enum class FailureKind {
+    bad_input,     // with plain streams, where only bad input can stop a run
+    failed_read,   // at the failed read the plan put in
+    failed_write,  // the answer line did not fit standard output
+};
+
 struct ProgramUnderFuzz {
     testing_support::SolveInstance* solve;
-    // A failed run with plain streams: only bad input can have stopped it.
-    std::string_view (*plain_failure_problem)(const Outcome& outcome);
-    // A run that met the failed read its plan put in.
-    std::string_view (*read_failure_problem)(const StreamPlan& plan, const Outcome& outcome);
-    // A run whose answer line did not fit its standard output.
-    std::string_view (*write_failure_problem)(const StreamPlan& plan, const Outcome& outcome);
+    // The promise a failed run of this kind broke (its status, its error stream), or nothing when
+    // it kept them all. The harness has checked that standard output holds what it should.
+    std::string_view (*failure_problem)(FailureKind kind, const StreamPlan& plan, const Outcome& outcome);
 };
 
 int fuzz_program(const ProgramUnderFuzz& program, const std::uint8_t* data, std::size_t size);

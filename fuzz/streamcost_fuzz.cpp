@@ -32,37 +32,35 @@ bool is_failure_line(std::string_view text) {
            text.find_first_of("\r\n") == text.size() - costcore::line_end.size();
 }
 
-std::string_view plain_failure_problem(const Outcome& outcome) {
-    if (outcome.status != 1) return "an exit status other than 0 and 1";
-    if (!is_failure_line(outcome.err)) return "a failure without exactly one streamcost: line";
-    return {};
-}
-
 // A failed read stops the run with a read failure, or with the number the bytes before it already
 // spoiled; it never looks like the end of the input.
-std::string_view read_failure_problem(const StreamPlan& plan, const Outcome& outcome) {
-    if (outcome.status != 1) return "a failed read did not fail the run";
-    if (!is_whole_or_cut(outcome.err, plan, line_start, is_failure_line(outcome.err))) {
-        return "a failed read without one streamcost: line";
-    }
-    if (plan.err_limited()) return {};
+bool reports_read_failure(const StreamPlan& plan, const std::string& err) {
     const std::string read_line = line(std::string("cannot read standard input: ") + std::strerror(plan.input.error));
-    const bool spoiled_number = outcome.err.find(": expected a number, found \"") != std::string::npos ||
-                                outcome.err.find(": out of the signed 64-bit range: \"") != std::string::npos;
-    if (outcome.err != read_line && !spoiled_number) return "a failed read reported as something else";
+    return err == read_line || err.find(": expected a number, found \"") != std::string::npos ||
+           err.find(": out of the signed 64-bit range: \"") != std::string::npos;
+}
+
+std::string_view failure_problem(FailureKind kind, const StreamPlan& plan, const Outcome& outcome) {
+    if (outcome.status != 1) return "a failure with an exit status other than 1";
+    switch (kind) {
+    case FailureKind::bad_input:
+        return is_failure_line(outcome.err) ? "" : "a failure without exactly one streamcost: line";
+    case FailureKind::failed_read:
+        if (!is_whole_or_cut(outcome.err, plan, line_start, is_failure_line(outcome.err))) {
+            return "a failed read without one streamcost: line";
+        }
+        if (plan.err_limited() || reports_read_failure(plan, outcome.err)) return {};
+        return "a failed read reported as something else";
+    case FailureKind::failed_write: {
+        const std::string failure = line(std::string("cannot write standard output: ") +
+                                         std::strerror(reported_write_error(plan.output.error)));
+        return outcome.err == clipped(failure, plan) ? "" : "a failed write reported otherwise";
+    }
+    }
     return {};
 }
 
-std::string_view write_failure_problem(const StreamPlan& plan, const Outcome& outcome) {
-    const std::string failure = line(std::string("cannot write standard output: ") +
-                                     std::strerror(reported_write_error(plan.output.error)));
-    if (outcome.status != 1) return "a failed write did not fail the run";
-    if (outcome.err != clipped(failure, plan)) return "a failed write reported otherwise";
-    return {};
-}
-
-constexpr ProgramUnderFuzz streamcost_under_fuzz = {&solve, &plain_failure_problem, &read_failure_problem,
-                                                    &write_failure_problem};
+constexpr ProgramUnderFuzz streamcost_under_fuzz = {&solve, &failure_problem};
 
 }  // namespace
 

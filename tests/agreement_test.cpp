@@ -5,18 +5,9 @@
 #include <string>
 
 #include "in_process.hpp"
-#include "linecost/run.hpp"
-#include "streamcost/run.hpp"
+#include "solvers.hpp"
 
 namespace {
-
-int streamcost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(streamcost::solve_instance(input, output, errors));
-}
-
-int linecost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(linecost::solve_instance(input, output, errors));
-}
 
 testing_support::Outcome answer_of(testing_support::SolveInstance* solve, const std::string& input) {
     testing_support::MemoryInput source(input);
@@ -51,8 +42,8 @@ TEST(Agreement, RandomInstances) {
         for (std::size_t i = 0; i < length; ++i) symbols += random_symbol(random);
         const std::string input = std::to_string(count) + " " + std::to_string(random_cost(random)) + " " +
                                   std::to_string(random_cost(random)) + "\n" + symbols + "\n";
-        const testing_support::Outcome stream = answer_of(&streamcost_solve, input);
-        const testing_support::Outcome line = answer_of(&linecost_solve, input);
+        const testing_support::Outcome stream = answer_of(&testing_support::solve_with_streamcost, input);
+        const testing_support::Outcome line = answer_of(&testing_support::solve_with_linecost, input);
         ASSERT_EQ(stream.status, 0) << "trial " << trial;
         ASSERT_EQ(line.status, 0) << "trial " << trial;
         ASSERT_EQ(stream.out, line.out) << "trial " << trial << " input head \"" << input.substr(0, 80) << "\"";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "in_process.hpp"
+#include "solvers.hpp"
 #include "linecost/failure_report.hpp"
 #include "linecost/number_syntax.hpp"
 #include "report_shape.hpp"
@@ -20,14 +21,7 @@ namespace {
 
 using costcore::Cost;
 using linecost::ExitStatus;
-using testing_support::InputPlan;
-using testing_support::MemoryInput;
-using testing_support::MemoryOutput;
-using testing_support::never;
-using testing_support::Outcome;
-using testing_support::OutputPlan;
-using testing_support::program_line;
-using testing_support::stream_shapes;
+using namespace testing_support;
 using namespace std::string_literals;
 
 constexpr Cost min_cost = std::numeric_limits<Cost>::min();
@@ -79,13 +73,7 @@ TEST(NumberSyntax, Forms) {
 
 // --- Whole runs over memory ---------------------------------------------------------------
 
-int solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(linecost::solve_instance(input, output, errors));
-}
-
-Outcome run_on(MemoryInput& input, MemoryOutput output = MemoryOutput(), MemoryOutput errors = MemoryOutput()) {
-    return testing_support::run_on(&solve, input, std::move(output), std::move(errors));
-}
+constexpr SolveInstance* solve = &solve_with_linecost;
 
 // The buffer the input is read through: a line longer than this is scanned over several reads.
 constexpr std::size_t input_buffer_size = std::size_t{256} << 10;
@@ -169,7 +157,7 @@ TEST(LinecostRun, Instances) {
         for (const auto& shape : stream_shapes) {
             const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
             MemoryInput input = shape.input(c.input);
-            const Outcome outcome = run_on(input, shape.output(), shape.output());
+            const Outcome outcome = run_on(solve, input, shape.output(), shape.output());
             EXPECT_EQ(outcome.status, c.code) << label;
             EXPECT_TRUE(outcome.kept_protocol) << label;
             if (c.code == 0) {
@@ -186,7 +174,7 @@ TEST(LinecostRun, Instances) {
 TEST(LinecostRun, FullTable) {
     const std::string symbols(100'000, '1');
     MemoryInput input("100000 10 3\n" + symbols + "\n");
-    EXPECT_EQ(run_on(input).out, program_line("100003"));
+    EXPECT_EQ(run_on(solve, input).out, program_line("100003"));
 }
 
 // A first line padded with blanks to `length` bytes, its line end included.
@@ -221,7 +209,7 @@ TEST(LinecostRun, ScansStopAtTheBufferEnd) {
     };
     for (const BufferEdgeCase& c : cases) {
         MemoryInput input(c.input);
-        const Outcome outcome = run_on(input);
+        const Outcome outcome = run_on(solve, input);
         EXPECT_EQ(outcome.status, 0) << c.name;
         EXPECT_EQ(outcome.out, program_line(c.answer)) << c.name;
         EXPECT_EQ(outcome.err, "") << c.name;
@@ -231,7 +219,7 @@ TEST(LinecostRun, ScansStopAtTheBufferEnd) {
 TEST(LinecostRun, NothingIsReadPastTheEndMark) {
     const std::string input = "3 10 3\n000\x1a" "111";
     MemoryInput source(input, {.reads = {1}});
-    EXPECT_EQ(run_on(source).out, program_line("3"));
+    EXPECT_EQ(run_on(solve, source).out, program_line("3"));
     EXPECT_EQ(source.consumed(), input.find('\x1a') + 1) << "the mark itself is seen, nothing after it";
 }
 
@@ -245,7 +233,9 @@ struct ReadFailureCase {
 TEST(LinecostRun, FailedReads) {
     // "4 10 3\n0000\n" served a byte a read: where the read fails decides the status.
     const std::string input = "4 10 3\n0000\n";
-    const auto at = [](std::size_t fail_at, int error) { return InputPlan{.reads = {1}, .fail_at = fail_at, .error = error}; };
+    const auto at = [](std::size_t fail_at, int error) {
+        return InputPlan{.reads = {1}, .fail_at = fail_at, .error = error};
+    };
     const ReadFailureCase cases[] = {
         {input, at(0, EIO), 106, ""},  // where the first number should begin, nothing skipped
         {input, at(0, EISDIR), 106, ""},
@@ -286,7 +276,7 @@ TEST(LinecostRun, FailedReads) {
                                   " error=" + std::to_string(c.plan.error) + " wait_error=" +
                                   std::to_string(c.plan.wait_error);
         MemoryInput source(c.input, c.plan);
-        const Outcome outcome = run_on(source);
+        const Outcome outcome = run_on(solve, source);
         EXPECT_EQ(outcome.status, c.status) << label;
         EXPECT_TRUE(outcome.kept_protocol) << label;
         if (c.status == 0) {
@@ -318,7 +308,7 @@ TEST(LinecostRun, FailedWrites) {
     };
     for (const WriteCase& c : cases) {
         MemoryInput input("0 0 -5\n\n");
-        const Outcome outcome = run_on(input, MemoryOutput(c.plan));
+        const Outcome outcome = run_on(solve, input, MemoryOutput(c.plan));
         EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_TRUE(outcome.kept_protocol) << c.name;
         if (c.status == 0) {
@@ -352,29 +342,26 @@ TEST(LinecostRun, CommandLines) {
         {{"x"}, 0, 2, ""},
     };
     for (const CommandCase& c : cases) {
-        const std::string label = (c.arguments.empty() ? "no arguments" : c.arguments[0]) +
-                                  std::string(" out_capacity=") + std::to_string(c.out_capacity);
-        MemoryInput input("4 10 3\n0000\n");
-        MemoryOutput output({.capacity = c.out_capacity});
-        MemoryOutput errors;
-        const costcore::CommandLine command = testing_support::command_line("linecost", c.arguments);
-        EXPECT_EQ(static_cast<int>(linecost::run_program(command, input, output, errors)), c.code) << label;
-        EXPECT_EQ(output.text.substr(0, c.out_start.size()), c.out_start) << label;
+        const CommandOutcome outcome =
+            run_command(&run_linecost_program, "linecost", c.arguments, "4 10 3\n0000\n", c.out_capacity);
+        EXPECT_EQ(outcome.status, c.code) << outcome.label;
+        EXPECT_EQ(outcome.out.substr(0, c.out_start.size()), c.out_start) << outcome.label;
         if (c.code == 101) {
-            expect_report(errors.text, 101, label);
+            expect_report(outcome.err, 101, outcome.label);
         } else if (c.code == 2) {
-            EXPECT_EQ(errors.text.rfind("linecost: unexpected argument 'x'", 0), 0u) << label << ": " << errors.text;
+            EXPECT_EQ(outcome.err.rfind("linecost: unexpected argument 'x'", 0), 0u)
+                << outcome.label << ": " << outcome.err;
         } else {
-            EXPECT_EQ(errors.text, "") << label;
+            EXPECT_EQ(outcome.err, "") << outcome.label;
         }
-        EXPECT_EQ(input.consumed() != 0, c.arguments.empty()) << label;
+        EXPECT_EQ(outcome.read_input, c.arguments.empty()) << outcome.label;
     }
 }
 
 TEST(LinecostRun, ReportNamesTheFailedCheck) {
     const auto report_for = [](std::string_view text) {
         MemoryInput input{std::string(text)};
-        return run_on(input).err;
+        return run_on(solve, input).err;
     };
     // The same failure gives the same report in every run; another check gives another location.
     EXPECT_EQ(report_for("1 x 1\n"), report_for("1 y 1\n"));
@@ -385,7 +372,7 @@ TEST(LinecostRun, ReportNamesTheFailedCheck) {
     // that check, not at the next read.
     const auto failed_read_report = [](std::string_view text, std::size_t fail_at) {
         MemoryInput input(std::string(text), {.reads = {1}, .fail_at = fail_at});
-        return run_on(input).err;
+        return run_on(solve, input).err;
     };
     const std::string in_discard = failed_read_report("4 10 3 junk\n0000\n", 8);
     EXPECT_EQ(failed_read_report("4 10 3 junk\r\n0000\n", 12), in_discard);

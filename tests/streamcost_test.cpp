@@ -12,28 +12,16 @@
 
 #include "costcore/huge_pages.hpp"
 #include "in_process.hpp"
+#include "solvers.hpp"
 #include "streamcost/row_table.hpp"
 #include "streamcost/token_reader.hpp"
 
 namespace {
 
 using streamcost::ExitStatus;
-using testing_support::InputPlan;
-using testing_support::MemoryInput;
-using testing_support::MemoryOutput;
-using testing_support::never;
-using testing_support::Outcome;
-using testing_support::OutputPlan;
-using testing_support::program_line;
-using testing_support::stream_shapes;
+using namespace testing_support;
 
-int solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(streamcost::solve_instance(input, output, errors));
-}
-
-Outcome run_on(MemoryInput& input, MemoryOutput output = MemoryOutput(), MemoryOutput errors = MemoryOutput()) {
-    return testing_support::run_on(&solve, input, std::move(output), std::move(errors));
-}
+constexpr SolveInstance* solve = &solve_with_streamcost;
 
 constexpr int status_of(ExitStatus status) { return static_cast<int>(status); }
 
@@ -85,7 +73,7 @@ TEST(StreamcostRun, AcceptedInputs) {
         for (const auto& shape : stream_shapes) {
             const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
             MemoryInput input = shape.input(c.input);
-            const Outcome outcome = run_on(input, shape.output(), shape.output());
+            const Outcome outcome = run_on(solve, input, shape.output(), shape.output());
             EXPECT_EQ(outcome.status, status_of(ExitStatus::success)) << label;
             EXPECT_EQ(outcome.out, program_line(c.answer)) << label;
             EXPECT_EQ(outcome.err, "") << label;
@@ -99,11 +87,11 @@ TEST(StreamcostRun, ReadsNothingPastTheSymbolsItNeeds) {
     // Served one byte a read: the run must stop reading right after the third symbol.
     const std::string with_more = input + "1111";
     MemoryInput exact(with_more, {.reads = {1}});
-    EXPECT_EQ(run_on(exact).out, program_line("4"));
+    EXPECT_EQ(run_on(solve, exact).out, program_line("4"));
     EXPECT_EQ(exact.consumed(), input.size());
 
     MemoryInput no_symbols("0 5 7 9999", {.reads = {1}});
-    EXPECT_EQ(run_on(no_symbols).out, program_line("0"));
+    EXPECT_EQ(run_on(solve, no_symbols).out, program_line("0"));
     EXPECT_EQ(no_symbols.consumed(), std::string_view("0 5 7 ").size());
 }
 
@@ -149,7 +137,7 @@ TEST(StreamcostRun, SymbolsSplitOverReads) {
     };
     for (const SplitCase& c : cases) {
         MemoryInput input(c.input, {.reads = c.reads});
-        const Outcome outcome = run_on(input);
+        const Outcome outcome = run_on(solve, input);
         EXPECT_EQ(outcome.status, status_of(ExitStatus::success)) << c.name;
         EXPECT_EQ(outcome.out, program_line(c.answer)) << c.name;
         EXPECT_EQ(outcome.err, "") << c.name;
@@ -195,7 +183,7 @@ TEST(StreamcostRun, RejectedInputs) {
         for (const auto& shape : stream_shapes) {
             const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
             MemoryInput input = shape.input(c.input);
-            const Outcome outcome = run_on(input, shape.output(), shape.output());
+            const Outcome outcome = run_on(solve, input, shape.output(), shape.output());
             EXPECT_EQ(outcome.status, status_of(ExitStatus::failure)) << label;
             EXPECT_EQ(outcome.out, "") << label;
             EXPECT_EQ(outcome.err, program_line("streamcost: " + std::string(c.message))) << label;
@@ -209,14 +197,14 @@ TEST(StreamcostRun, FailedReadAtEveryPoint) {
     // A read that fails before the last needed byte ends the run; one after it is never made.
     for (std::size_t fail_at = 0; fail_at < input.size(); ++fail_at) {
         MemoryInput source(input, {.reads = {1}, .fail_at = fail_at, .error = EIO});
-        const Outcome outcome = run_on(source);
+        const Outcome outcome = run_on(solve, source);
         EXPECT_EQ(outcome.status, status_of(ExitStatus::failure)) << "fail_at=" << fail_at;
         EXPECT_EQ(outcome.out, "") << "fail_at=" << fail_at;
         EXPECT_EQ(outcome.err, program_line("streamcost: cannot read standard input: Input/output error"))
             << "fail_at=" << fail_at;
     }
     MemoryInput after_symbols(input, {.reads = {1}, .fail_at = input.size(), .error = EIO});
-    EXPECT_EQ(run_on(after_symbols).out, program_line("4"));
+    EXPECT_EQ(run_on(solve, after_symbols).out, program_line("4"));
 }
 
 struct InputEndCase {
@@ -247,7 +235,7 @@ TEST(StreamcostRun, InputThatStopsServing) {
     };
     for (const InputEndCase& c : cases) {
         MemoryInput input(c.input, c.plan);
-        const Outcome outcome = run_on(input);
+        const Outcome outcome = run_on(solve, input);
         EXPECT_EQ(outcome.status, status_of(c.status)) << c.name;
         EXPECT_TRUE(outcome.kept_protocol) << c.name;
         if (c.status == ExitStatus::success) {
@@ -286,7 +274,7 @@ TEST(StreamcostRun, OutputFailures) {
     };
     for (const OutputCase& c : cases) {
         MemoryInput input(c.input);
-        const Outcome outcome = run_on(input, MemoryOutput(c.plan));
+        const Outcome outcome = run_on(solve, input, MemoryOutput(c.plan));
         EXPECT_EQ(outcome.status, status_of(c.status)) << c.name;
         if (c.status == ExitStatus::success) {
             EXPECT_EQ(outcome.out, program_line(c.out)) << c.name;
@@ -322,17 +310,13 @@ TEST(StreamcostRun, CommandLines) {
         {{"x"}, 0, ExitStatus::usage, "", "streamcost: unexpected argument 'x'"},
     };
     for (const CommandCase& c : cases) {
-        const std::string label = (c.arguments.empty() ? "no arguments" : c.arguments[0]) +
-                                  std::string(" out_capacity=") + std::to_string(c.out_capacity);
-        MemoryInput input("4 10 3 0000");
-        MemoryOutput output({.capacity = c.out_capacity});
-        MemoryOutput errors;
-        const costcore::CommandLine command = testing_support::command_line("streamcost", c.arguments);
-        EXPECT_EQ(streamcost::run_program(command, input, output, errors), c.status) << label;
-        EXPECT_EQ(output.text.substr(0, c.out_start.size()), c.out_start) << label;
-        EXPECT_EQ(errors.text.substr(0, c.err.size()), c.err) << label;
-        EXPECT_EQ(errors.text.empty(), c.err.empty()) << label;
-        EXPECT_EQ(input.consumed() != 0, c.arguments.empty()) << label;
+        const CommandOutcome outcome =
+            run_command(&run_streamcost_program, "streamcost", c.arguments, "4 10 3 0000", c.out_capacity);
+        EXPECT_EQ(outcome.read_input, c.arguments.empty()) << outcome.label;
+        EXPECT_EQ(outcome.status, status_of(c.status)) << outcome.label;
+        EXPECT_EQ(outcome.out.substr(0, c.out_start.size()), c.out_start) << outcome.label;
+        EXPECT_EQ(outcome.err.substr(0, c.err.size()), c.err) << outcome.label;
+        EXPECT_EQ(outcome.err.empty(), c.err.empty()) << outcome.label;
     }
 }
 

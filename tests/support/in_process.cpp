@@ -26,4 +26,15 @@ costcore::CommandLine command_line(const char* program, const std::vector<const 
     return costcore::read_command_line(static_cast<int>(argv.size()), argv.data());
 }
 
+CommandOutcome run_command(RunProgram* run, const char* program, const std::vector<const char*>& arguments,
+                           std::string input, std::size_t out_capacity) {
+    const std::string label = (arguments.empty() ? std::string("no arguments") : std::string(arguments[0])) +
+                              " out_capacity=" + std::to_string(out_capacity);
+    MemoryInput source(std::move(input));
+    MemoryOutput output({.capacity = out_capacity});
+    MemoryOutput errors;
+    const int status = run(command_line(program, arguments), source, output, errors);
+    return {label, status, std::move(output.text), std::move(errors.text), source.consumed() != 0};
+}
+
 }  // namespace testing_support

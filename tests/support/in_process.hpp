@@ -53,4 +53,21 @@ inline constexpr StreamShape stream_shapes[] = {
 // into them).
 costcore::CommandLine command_line(const char* program, const std::vector<const char*>& arguments);
 
+// A program's run_program, its status as a number.
+using RunProgram = int(const costcore::CommandLine& command, costcore::Input& input, costcore::Output& output,
+                       costcore::Output& errors);
+
+struct CommandOutcome {
+    std::string label;  // the arguments and the output's capacity, to name a row of a table
+    int status;
+    std::string out;
+    std::string err;
+    bool read_input;  // whether any of the input was read
+};
+
+// `program` run as main runs it with `arguments`, over `input`, with a standard output that takes
+// at most `out_capacity` bytes.
+CommandOutcome run_command(RunProgram* run, const char* program, const std::vector<const char*>& arguments,
+                           std::string input, std::size_t out_capacity);
+
 }  // namespace testing_support
