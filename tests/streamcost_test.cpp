@@ -102,21 +102,22 @@ struct SplitCase {
     std::string answer;
 };
 
-// "N cross switch", padded with blanks so that a token of N symbols after it ends `past_end`
-// bytes after the read buffer's last byte (0: at that byte), and its bytes in the buffer are 7
-// more than a multiple of 8: the most a scan eight bytes at a time leaves for the last step.
-std::string symbols_to_buffer_end(std::size_t past_end) {
+// "N 1 1", padded with blanks so that a token of N `symbol` bytes after it ends `past_end` bytes
+// after the read buffer's last byte (0: at that byte), with `tail` of its bytes in the buffer
+// past the last multiple of 8: the eight-byte scan's last word then ends at the buffer's end
+// (tail 0), or leaves the most it can for the bytes after its last word (tail 7).
+std::string symbols_to_buffer_end(std::size_t past_end, std::size_t tail, char symbol) {
     std::size_t count = read_buffer_size - 16;
-    count -= (count - 7) % 8;
+    count -= (count + 8 - tail) % 8;
     std::string head = std::to_string(count + past_end) + " 1 1";
     head.append(read_buffer_size - count - head.size(), ' ');
-    return head + std::string(count + past_end, '1');
+    return head + std::string(count + past_end, symbol);
 }
 
 // Symbols split over reads of many sizes, the buffer still holding other bytes from the read
 // before (a scan that looks past the bytes a read filled sees them), and tokens and white space
 // that reach the read buffer's last byte or one byte past it (in the sanitize build a look one
-// byte too far is a finding). With cross_cost 1 a token of '1's costs one a symbol.
+// byte too far is a finding). With cross_cost 1 a token of kind-1 symbols costs one a symbol.
 TEST(StreamcostRun, SymbolsSplitOverReads) {
     const std::string ones(3 << 20, '1');
     const std::string long_token = std::to_string(ones.size() + 1) + " 10 3 0" + ones;
@@ -130,10 +131,15 @@ TEST(StreamcostRun, SymbolsSplitOverReads) {
         {"reads of a prime size", long_token, {4093}, long_answer},
         {"reads of every size", long_token, {4093, 17, 65536, 1, 8, 7, 9, 300000}, long_answer},
         {"blanks up to the buffer's last byte", "1 1 1" + std::string(read_buffer_size - 5, ' ') + "0", {}, "1"},
-        {"a token ending at the buffer's last byte", symbols_to_buffer_end(0), {},
-         std::to_string(read_buffer_size - 16 - 1)},
-        {"a token ending one byte past the buffer", symbols_to_buffer_end(1), {},
+        {"a token ending at the buffer's last byte", symbols_to_buffer_end(0, 7, '1'), {},
+         std::to_string(read_buffer_size - 17)},
+        {"a token ending one byte past the buffer", symbols_to_buffer_end(1, 7, '1'), {},
          std::to_string(read_buffer_size - 16)},
+        // Control bytes below 0x21 make the scan look at each byte of a word.
+        {"a token of control bytes ending at the buffer's last byte", symbols_to_buffer_end(0, 0, '\x01'), {},
+         std::to_string(read_buffer_size - 16)},
+        {"a token of control bytes ending one byte past the buffer", symbols_to_buffer_end(1, 0, '\x01'), {},
+         std::to_string(read_buffer_size - 15)},
     };
     for (const SplitCase& c : cases) {
         MemoryInput input(c.input, {.reads = c.reads});
