@@ -223,6 +223,17 @@ TEST(LinecostRun, NothingIsReadPastTheEndMark) {
     EXPECT_EQ(source.consumed(), input.find('\x1a') + 1) << "the mark itself is seen, nothing after it";
 }
 
+// The end of the input is read once, wherever it comes: on a terminal each read of it would wait
+// for another end. A run whose last line has its line end never reads it.
+TEST(LinecostRun, TheEndIsReadOnce) {
+    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1}, {"0 5", 1}, {"0 5 ", 1},
+                                     {"1 1 x", 1}, {"4 10 3\n0000", 1}, {"4 10 3\n0000\n", 0}}) {
+        MemoryInput source(std::string(text), {.reads = {1}});
+        run_on(solve, source);
+        EXPECT_EQ(source.ends_served(), ends) << "input=\"" << text << "\"";
+    }
+}
+
 struct ReadFailureCase {
     std::string input;
     InputPlan plan;

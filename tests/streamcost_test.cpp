@@ -93,6 +93,15 @@ TEST(StreamcostRun, ReadsNothingPastTheSymbolsItNeeds) {
     MemoryInput no_symbols("0 5 7 9999", {.reads = {1}});
     EXPECT_EQ(run_on(solve, no_symbols).out, program_line("0"));
     EXPECT_EQ(no_symbols.consumed(), std::string_view("0 5 7 ").size());
+
+    // The end of the input is read once, wherever it comes: on a terminal each read of it would
+    // wait for another end. A run that needs nothing past its last symbol never reads it.
+    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1}, {"4 10", 1},
+                                     {"0 5 7", 1}, {"1 1 x", 1}, {"5 10 3 010", 1}, {"4 10 3 0000", 0}}) {
+        MemoryInput source(std::string(text), {.reads = {1}});
+        run_on(solve, source);
+        EXPECT_EQ(source.ends_served(), ends) << "input=\"" << text << "\"";
+    }
 }
 
 struct SplitCase {

@@ -70,6 +70,8 @@ costcore::IoResult MemoryInput::read(char* buffer, std::size_t capacity) {
     }
     if (count != 0) {
         std::memcpy(buffer, data_.data() + position_, count);
+    } else {
+        ++ends_served_;
     }
     position_ += count;
     return {count, 0};

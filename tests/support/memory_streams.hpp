@@ -69,6 +69,9 @@ public:
     int wait_until_readable() override;
 
     std::size_t consumed() const noexcept { return position_; }
+    // The reads answered with the end of the input: a terminal would wait for another end each
+    // time, so a run reads the end once.
+    std::size_t ends_served() const noexcept { return ends_served_; }
     // True once a read failed as the plan says (EINTR and EAGAIN of the stutter are no failures).
     bool failure_served() const noexcept { return failure_served_; }
     bool broke_protocol() const noexcept { return protocol_.broken(); }
@@ -79,6 +82,7 @@ private:
     CallProtocol protocol_;
     std::size_t position_ = 0;
     std::size_t reads_served_ = 0;
+    std::size_t ends_served_ = 0;
     bool failure_served_ = false;
 };
 
