@@ -25,6 +25,7 @@ struct Outcome {
     bool kept_protocol;  // every stream was called as a descriptor allows (memory_streams.hpp)
 };
 
+// `solve` over `input` and the two outputs, and what came of it.
 Outcome run_on(SolveInstance* solve, MemoryInput& input, MemoryOutput output = MemoryOutput(),
                MemoryOutput errors = MemoryOutput());
 
