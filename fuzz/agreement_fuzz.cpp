@@ -8,22 +8,29 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "costcore/answer_line.hpp"
-#include "costcore/memory_io.hpp"
 #include "costcore/recurrence.hpp"
 #include "costcore/recurrence_variants.hpp"
 #include "fuzz_support.hpp"
 #include "linecost/run.hpp"
+#include "in_process.hpp"
 #include "streamcost/run.hpp"
 
 namespace {
 
 using costcore::Cost;
 using fuzz_support::printable;
+
+// For code that runs once for every symbol of an instance and decides nothing worth steering:
+// the fuzzer's instrumentation (every comparison traced) would cost most of a long instance's
+// time there. flatten inlines what it calls, advance_row among them, so that the same holds for
+// that.
+#define PER_SYMBOL __attribute__((no_sanitize("coverage"), flatten))
 
 constexpr Cost min_cost = std::numeric_limits<Cost>::min();
 constexpr Cost max_cost = std::numeric_limits<Cost>::max();
@@ -79,6 +86,11 @@ public:
     }
 
     bool flip() { return in_range(0, 1) == 1; }
+
+    // A choice the fuzzer cannot steer: from the generator alone.
+    int unsteered(int least, int most) {
+        return least + static_cast<int>(random_.next() % static_cast<std::uint64_t>(most - least + 1));
+    }
 
     // Raw bytes from the front of the fuzz input (the choices come from its end), then made up.
     std::string bytes(std::size_t count) {
@@ -140,7 +152,7 @@ Cost pick_cost(Choices& choose, std::size_t symbol_count) {
 }
 
 // Symbols of '0' and '1' only, or any allowed bytes, with a share of '0' picked too.
-std::string pick_symbols(Choices& choose, std::size_t length) {
+PER_SYMBOL std::string pick_symbols(Choices& choose, std::size_t length) {
     const bool binary = choose.flip();
     const auto zero_share = choose.in_range<unsigned>(0, 16);
     std::string symbols = choose.bytes(length);
@@ -155,12 +167,14 @@ std::string pick_symbols(Choices& choose, std::size_t length) {
     return symbols;
 }
 
-// Mostly short instances: every comparison in the recurrence is traced for the fuzzer, so a
-// long one costs tens of milliseconds. Now and then one of any length up to the full table
-// (spread over the powers of two), and now and then one at the very top.
+// Mostly short instances: a long one costs as much as a hundred short ones. Now and then one of
+// any length up to the full table (spread over the powers of two), and now and then one at the
+// very top. Whether it is long is not the fuzz input's to say: the fuzzer keeps and mutates the
+// inputs that reach the most code, long instances reach a little more, and taken from the input
+// they came to be a quarter of all runs.
 Instance pick_instance(Choices& choose) {
     Instance instance;
-    const int scale = choose.in_range(0, 127);
+    const int scale = choose.unsteered(0, 127);
     if (scale == 127) {
         instance.symbol_count = linecost::max_symbols - choose.in_range<std::size_t>(0, 2);
     } else if (scale >= 124) {
@@ -176,9 +190,19 @@ Instance pick_instance(Choices& choose) {
     return instance;
 }
 
+// The rows of one instance, in a block kept from run to run: a full table is 1.6 MB, and a fresh
+// one every run would cost more in page faults than filling it.
+std::span<costcore::CostRow> rows_for(std::vector<costcore::CostRow>& block, std::size_t symbol_count) {
+    if (block.size() < symbol_count + 1) {
+        block.resize(symbol_count + 1);
+    }
+    return {block.data(), symbol_count + 1};
+}
+
 // Every row the slow, plain way: one advance_row per symbol.
-std::vector<costcore::CostRow> reference_rows(const Instance& instance) {
-    std::vector<costcore::CostRow> rows(instance.symbol_count + 1);
+PER_SYMBOL std::span<const costcore::CostRow> reference_rows(const Instance& instance) {
+    static std::vector<costcore::CostRow> block;
+    const std::span<costcore::CostRow> rows = rows_for(block, instance.symbol_count);
     rows[0] = costcore::initial_row(instance.switch_cost);
     for (std::size_t i = 0; i < instance.symbol_count; ++i) {
         rows[i + 1] = costcore::advance_row(rows[i], static_cast<unsigned char>(instance.symbols[i]),
@@ -187,21 +211,31 @@ std::vector<costcore::CostRow> reference_rows(const Instance& instance) {
     return rows;
 }
 
-// Each variant's table against the plain rows.
-void require_variants_agree(const Instance& instance, const std::vector<costcore::CostRow>& expected) {
+// The first row where `rows` and `expected` differ, or rows.size().
+PER_SYMBOL std::size_t first_difference(std::span<const costcore::CostRow> rows,
+                                                        std::span<const costcore::CostRow> expected) {
+    if (std::memcmp(rows.data(), expected.data(), rows.size_bytes()) == 0) {
+        return rows.size();
+    }
+    return static_cast<std::size_t>(std::mismatch(rows.begin(), rows.end(), expected.begin()).first - rows.begin());
+}
+
+// Each variant's table against the plain rows. The table starts zeroed but for row 0, as the
+// programs' tables do.
+void require_variants_agree(const Instance& instance, std::span<const costcore::CostRow> expected) {
+    static std::vector<costcore::CostRow> block;
     const auto* symbols = reinterpret_cast<const unsigned char*>(instance.symbols.data());
-    std::vector<costcore::CostRow> rows(expected.size());
+    const std::span<costcore::CostRow> rows = rows_for(block, instance.symbol_count);
     for (const costcore::AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
         if (!variant.runs_here) {
             continue;
         }
-        std::fill(rows.begin(), rows.end(), costcore::CostRow{});
+        std::memset(rows.data(), 0, rows.size_bytes());
         rows[0] = expected[0];
         variant.function(rows.data(), symbols, instance.symbol_count, instance.cross_cost, instance.switch_cost);
-        const auto first_wrong = std::mismatch(rows.begin(), rows.end(), expected.begin()).first;
-        if (first_wrong != rows.end()) {
-            const costcore::CostRow& row = *first_wrong;
-            const auto index = static_cast<std::size_t>(first_wrong - rows.begin());
+        const std::size_t index = first_difference(rows, expected);
+        if (index != rows.size()) {
+            const costcore::CostRow& row = rows[index];
             fuzz_support::violation(
                 std::string("advance_rows variant ") + std::string(variant.name) + " disagrees with advance_row",
                 "symbol_count " + std::to_string(instance.symbol_count) + " cross_cost " +
@@ -211,11 +245,6 @@ void require_variants_agree(const Instance& instance, const std::vector<costcore
                     ", " + std::to_string(expected[index].cell[1]) + "}");
         }
     }
-}
-
-std::uint64_t magnitude(Cost value) {
-    const auto bits = static_cast<std::uint64_t>(value);
-    return value < 0 ? 0 - bits : bits;
 }
 
 std::string digits_in_base(std::uint64_t value, unsigned base, bool upper_case) {
@@ -258,7 +287,7 @@ std::string pick_decimal_sign(Choices& choose, Cost value) {
 std::string streamcost_number(Choices& choose, Cost value) {
     std::string text = pick_decimal_sign(choose, value);
     text.append(pick_zeros(choose, 300), '0');
-    return text + std::to_string(magnitude(value));
+    return text + std::to_string(costcore::detail::magnitude(value));
 }
 
 std::string streamcost_spelling(const Instance& instance, Choices& choose) {
@@ -313,7 +342,7 @@ std::string linecost_number(Choices& choose, Cost value) {
     const auto form = choose.in_range<std::size_t>(0, std::size(prefixes));
     if (form == std::size(prefixes)) {
         std::string text = pick_decimal_sign(choose, value);
-        const std::string digits = std::to_string(magnitude(value));
+        const std::string digits = std::to_string(costcore::detail::magnitude(value));
         text.append(pick_zeros(choose, max_run - text.size() - digits.size()), '0');
         return text + digits;
     }
@@ -388,12 +417,11 @@ struct Answer {
     std::string err;
 };
 
-template <typename Run>
-Answer answer_of(Run run, const std::string& input, std::size_t max_read) {
-    costcore::MemoryInput source(input, max_read);
-    costcore::MemoryOutput output;
-    costcore::MemoryOutput errors;
-    const int status = static_cast<int>(run(source, output, errors));
+Answer answer_of(testing_support::SolveInstance* solve, const std::string& input, std::size_t max_read) {
+    testing_support::MemoryInput source(input, {.reads = {max_read}});
+    testing_support::MemoryOutput output;
+    testing_support::MemoryOutput errors;
+    const int status = solve(source, output, errors);
     return {status, output.text, errors.text};
 }
 
@@ -412,9 +440,20 @@ void require_answer(std::string_view program, const Instance& instance, const st
             printable(answer.err) + "\"");
 }
 
+// Every run reads through the same lent block, as large as the program's own read buffer.
+const streamcost::BufferSource lent_buffers = {&fuzz_support::lend_read_buffer, &fuzz_support::take_back_read_buffer};
+
+int streamcost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
+    return static_cast<int>(streamcost::solve_instance(input, output, errors, lent_buffers));
+}
+
+int linecost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
+    return static_cast<int>(linecost::solve_instance(input, output, errors));
+}
+
 // Whole reads half of the time, so that long lines also arrive in one piece.
 std::size_t pick_max_read(Choices& choose) {
-    return choose.flip() ? costcore::never : choose.in_range<std::size_t>(1, 64);
+    return choose.flip() ? testing_support::never : choose.in_range<std::size_t>(1, 64);
 }
 
 }  // namespace
@@ -422,15 +461,15 @@ std::size_t pick_max_read(Choices& choose) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Choices choose(data, size);
     const Instance instance = pick_instance(choose);
-    const std::vector<costcore::CostRow> rows = reference_rows(instance);
+    const std::span<const costcore::CostRow> rows = reference_rows(instance);
     require_variants_agree(instance, rows);
     const std::string expected = std::to_string(costcore::final_cost(rows.back())) + std::string(costcore::line_end);
 
     const std::string stream_input = streamcost_spelling(instance, choose);
     const std::string line_input = linecost_spelling(instance, choose);
     const std::size_t max_read = pick_max_read(choose);
-    require_answer("streamcost", instance, stream_input, answer_of(streamcost::run, stream_input, max_read),
+    require_answer("streamcost", instance, stream_input, answer_of(&streamcost_solve, stream_input, max_read),
                    expected);
-    require_answer("linecost", instance, line_input, answer_of(linecost::run, line_input, max_read), expected);
+    require_answer("linecost", instance, line_input, answer_of(&linecost_solve, line_input, max_read), expected);
     return 0;
 }

@@ -21,7 +21,7 @@ int lasting(int error) { return error == EINTR || costcore::would_block(error) ?
 // Error numbers worth a read failure: ordinary ones, and those that collide with linecost's own
 // codes or lie outside the range an exit status can carry.
 int pick_read_error(FuzzedDataProvider& provider) {
-    static constexpr int picks[] = {EIO, EISDIR, EINVAL, ECONNRESET, EBADF, 100, 101, 106, 201, 255, 256, 1000};
+    static constexpr int picks[] = {EIO, EISDIR, EINVAL, ECONNRESET, EBADF, EPIPE, 100, 101, 106, 201, 255, 256, 1000};
     const auto choice = provider.ConsumeIntegralInRange<std::size_t>(0, std::size(picks));
     if (choice == std::size(picks)) {
         return lasting(provider.ConsumeIntegralInRange(1, 300));
@@ -35,16 +35,15 @@ int pick_write_error(FuzzedDataProvider& provider) {
     return picks[provider.ConsumeIntegralInRange<std::size_t>(0, std::size(picks) - 1)];
 }
 
-costcore::Stutter stutter_of(std::uint8_t bits) {
-    return {(bits & 0x01) != 0, (bits & 0x02) != 0, (bits & 0x04) != 0};
-}
+// Three bits for each stream, from a layout that once told the kinds of stutter apart.
+bool stutters(std::uint16_t bits, int stream) { return ((bits >> (3 * stream)) & 0x07) != 0; }
 
 }  // namespace
 
 bool StreamPlan::plain() const noexcept {
-    return max_read == costcore::never && !read_can_fail() && !out_limited() &&
-           out_max_write == costcore::never && !err_limited() && err_max_write == costcore::never &&
-           !read_stutter.any() && !out_stutter.any() && !err_stutter.any();
+    return input.reads.empty() && !read_can_fail() && !input.stutter && !out_limited() &&
+           output.max_write == testing_support::never && !output.stutter && !err_limited() &&
+           errors.max_write == testing_support::never && !errors.stutter;
 }
 
 FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size) {
@@ -58,59 +57,39 @@ FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size) {
     if (!faults) {
         // Short reads alone; a last byte below 0x10, such as a line end, keeps whole reads.
         if ((flags & 0x70) != 0) {
-            plan.max_read = (flags & 0x0F) + 1u;
+            plan.input.reads = {(flags & 0x0Fu) + 1u};
         }
     } else {
         // Right before the flags, so that a seed of an older layout needs only a 0 put there.
         const auto stutter = provider.ConsumeIntegral<std::uint16_t>();
-        plan.read_stutter = stutter_of(static_cast<std::uint8_t>(stutter & 0x07));
-        plan.out_stutter = stutter_of(static_cast<std::uint8_t>((stutter >> 3) & 0x07));
-        plan.err_stutter = stutter_of(static_cast<std::uint8_t>((stutter >> 6) & 0x07));
-        if (flags & 0x01) plan.max_read = provider.ConsumeIntegralInRange<std::size_t>(1, 300);
+        plan.input.stutter = stutters(stutter, 0);
+        plan.output.stutter = stutters(stutter, 1);
+        plan.errors.stutter = stutters(stutter, 2);
+        if (flags & 0x01) plan.input.reads = {provider.ConsumeIntegralInRange<std::size_t>(1, 300)};
         if (flags & 0x02) {
             fail_at = provider.ConsumeIntegral<std::uint16_t>();
-            plan.read_error = pick_read_error(provider);
+            plan.input.error = pick_read_error(provider);
         }
-        if (flags & 0x04) plan.out_capacity = provider.ConsumeIntegralInRange<std::size_t>(0, 24);
-        if (flags & 0x08) plan.out_max_write = provider.ConsumeIntegralInRange<std::size_t>(1, 8);
-        if (flags & 0x10) plan.out_error = pick_write_error(provider);
-        if (flags & 0x20) plan.err_capacity = provider.ConsumeIntegralInRange<std::size_t>(0, 96);
-        if (flags & 0x40) plan.err_max_write = provider.ConsumeIntegralInRange<std::size_t>(1, 8);
+        if (flags & 0x04) plan.output.capacity = provider.ConsumeIntegralInRange<std::size_t>(0, 24);
+        if (flags & 0x08) plan.output.max_write = provider.ConsumeIntegralInRange<std::size_t>(1, 8);
+        if (flags & 0x10) plan.output.error = pick_write_error(provider);
+        if (flags & 0x20) plan.errors.capacity = provider.ConsumeIntegralInRange<std::size_t>(0, 96);
+        if (flags & 0x40) plan.errors.max_write = provider.ConsumeIntegralInRange<std::size_t>(1, 8);
     }
     fuzz_case.input = provider.ConsumeRemainingBytesAsString();
     if (faults && (flags & 0x02) != 0) {
         // Anywhere in the input, or in place of its end.
-        plan.fail_at = fail_at % (fuzz_case.input.size() + 1);
+        plan.input.fail_at = fail_at % (fuzz_case.input.size() + 1);
     }
     return fuzz_case;
 }
 
-WatchedInput::WatchedInput(std::string data, const StreamPlan& plan)
-    : input_(std::move(data), plan.max_read, plan.fail_at, plan.read_error, plan.read_stutter) {}
-
-costcore::ReadResult WatchedInput::read(char* buffer, std::size_t capacity) {
-    const costcore::ReadResult result = input_.read(buffer, capacity);
-    if (result.error != 0 && result.error != EINTR && !costcore::would_block(result.error)) {
-        failure_served_ = true;
-    }
-    return result;
+void* lend_read_buffer(std::size_t size) noexcept {
+    static unsigned char block[std::size_t{1} << 20];
+    return size <= sizeof block ? block : nullptr;
 }
 
-int WatchedInput::wait_until_readable() { return input_.wait_until_readable(); }
-
-costcore::MemoryOutput make_output(const StreamPlan& plan) {
-    return costcore::MemoryOutput(plan.out_capacity, plan.out_max_write, plan.out_error, plan.out_stutter);
-}
-
-costcore::MemoryOutput make_errors(const StreamPlan& plan) {
-    return costcore::MemoryOutput(plan.err_capacity, plan.err_max_write, ENOSPC, plan.err_stutter);
-}
-
-bool waited_wrongly(const WatchedInput& input, const costcore::MemoryOutput& output,
-                    const costcore::MemoryOutput& errors) {
-    return !input.stutter().waited_for_each_block() || !output.stutter().waited_for_each_block() ||
-           !errors.stutter().waited_for_each_block();
-}
+void take_back_read_buffer(void*) noexcept {}
 
 int reported_write_error(int error) noexcept { return error != 0 ? error : EIO; }
 

@@ -1,38 +1,27 @@
 // What the fuzz targets share: how a fuzz input is split into the program's input and the behaviour
-// of its streams, the streams themselves, and the checks every run must pass.
+// of its streams, and the checks every run must pass.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "costcore/byte_io.hpp"
-#include "costcore/memory_io.hpp"
+#include "memory_streams.hpp"
 
 namespace fuzz_support {
 
 // How the streams of one run behave. The default is the plain run: whole reads, outputs that take
 // everything.
 struct StreamPlan {
-    std::size_t max_read = costcore::never;
-    std::size_t fail_at = costcore::never;
-    int read_error = 0;
-    std::size_t out_capacity = costcore::never;
-    std::size_t out_max_write = costcore::never;
-    int out_error = ENOSPC;
-    std::size_t err_capacity = costcore::never;
-    std::size_t err_max_write = costcore::never;
-    // EINTR and EAGAIN before the calls of each stream: they must change nothing.
-    costcore::Stutter read_stutter;
-    costcore::Stutter out_stutter;
-    costcore::Stutter err_stutter;
+    testing_support::InputPlan input;
+    testing_support::OutputPlan output;
+    testing_support::OutputPlan errors;
 
     bool plain() const noexcept;
-    bool read_can_fail() const noexcept { return fail_at != costcore::never; }
-    bool out_limited() const noexcept { return out_capacity != costcore::never; }
-    bool err_limited() const noexcept { return err_capacity != costcore::never; }
+    bool read_can_fail() const noexcept { return input.fail_at != testing_support::never; }
+    bool out_limited() const noexcept { return output.capacity != testing_support::never; }
+    bool err_limited() const noexcept { return errors.capacity != testing_support::never; }
 };
 
 // One fuzz input taken apart. The last byte says how the streams behave (with more bytes before it
@@ -45,28 +34,10 @@ struct FuzzCase {
 };
 FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size);
 
-// A MemoryInput that remembers whether it ever handed out a failed read (EINTR and EAGAIN from
-// the stutter are not failures).
-class WatchedInput final : public costcore::Input {
-public:
-    WatchedInput(std::string data, const StreamPlan& plan);
-    costcore::ReadResult read(char* buffer, std::size_t capacity) override;
-    int wait_until_readable() override;
-    bool failure_served() const noexcept { return failure_served_; }
-    const costcore::StutterState& stutter() const noexcept { return input_.stutter(); }
-
-private:
-    costcore::MemoryInput input_;
-    bool failure_served_ = false;
-};
-
-costcore::MemoryOutput make_output(const StreamPlan& plan);
-costcore::MemoryOutput make_errors(const StreamPlan& plan);
-
-// True when the run called a stream again after EAGAIN without waiting for it, or waited for
-// one that had not answered EAGAIN.
-bool waited_wrongly(const WatchedInput& input, const costcore::MemoryOutput& output,
-                    const costcore::MemoryOutput& errors);
+// A read buffer of streamcost's size, lent to every run in turn (so that a run pays neither for a
+// fresh allocation nor for its poisoning), and taken back; sizes above it are refused.
+void* lend_read_buffer(std::size_t size) noexcept;
+void take_back_read_buffer(void* block) noexcept;
 
 // What a write that fails with this error number reports: write_all turns a write that passed on
 // nothing without saying why into EIO.

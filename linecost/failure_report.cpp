@@ -38,7 +38,7 @@ std::uint32_t image_offset(const void* address) noexcept {
 
 Report format_report(const Failure& failure) noexcept {
     Report text;
-    text.append("Runtime error ").append_decimal(std::int64_t{failure.code}).append(" at $");
+    text.append("Runtime error ").append_decimal(std::int64_t{static_cast<int>(failure.status)}).append(" at $");
     append_hex(text, image_offset(failure.location));
     text.end_line();
     append_call_line(text, failure.location);

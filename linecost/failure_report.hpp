@@ -7,6 +7,7 @@
 
 #include "costcore/answer_line.hpp"
 #include "costcore/fixed_text.hpp"
+#include "exit_status.hpp"
 
 namespace linecost {
 
@@ -36,7 +37,7 @@ private:
 };
 
 struct Failure {
-    int code = 0;
+    ExitStatus status = ExitStatus::success;
     const void* location = nullptr;  // just after the failed check, in the code that made it
     CallTrail trail;                 // the calls that led there
 };
@@ -45,7 +46,7 @@ struct Failure {
 // whatever address-space randomisation does, and what addr2line takes.
 std::uint32_t image_offset(const void* address) noexcept;
 
-// Room for the longest report: the heading with the longest code, the location line, a line per
+// Room for the longest report: the heading with the longest status, the location line, a line per
 // traced call and the empty line. Made in place, so that a run that cannot obtain memory can still
 // report its failure.
 inline constexpr std::size_t report_capacity =
@@ -54,7 +55,7 @@ inline constexpr std::size_t report_capacity =
     (CallTrail::capacity + 3) * costcore::line_end.size();
 using Report = costcore::FixedText<report_capacity>;
 
-// "Runtime error CODE at $LOCATION", then "  $LOCATION" and one "  $CALL" line per call that
+// "Runtime error STATUS at $LOCATION", then "  $LOCATION" and one "  $CALL" line per call that
 // led there, innermost first, then an empty line; every line ends with the platform's line end.
 Report format_report(const Failure& failure) noexcept;
 

@@ -130,7 +130,7 @@ int LineReader::peek() {
         return buffer_[position_];
     }
     if (!exhausted_) {
-        const costcore::ReadResult result =
+        const costcore::IoResult result =
             costcore::read_some(input_, reinterpret_cast<char*>(buffer_.data()), buffer_.size());
         position_ = 0;
         end_ = result.count;
@@ -143,7 +143,7 @@ int LineReader::peek() {
     return read_error_ != 0 ? read_failed : at_end;
 }
 
-int LineReader::read_number(costcore::Cost& value) {
+ExitStatus LineReader::read_number(costcore::Cost& value) {
     bool skipped = false;
     int byte = peek();
     while (is_separator(byte) && byte != end_mark) {
@@ -152,17 +152,17 @@ int LineReader::read_number(costcore::Cost& value) {
         byte = peek();
     }
     if (byte == end_mark) {
-        return invalid_number;
+        return ExitStatus::invalid_number;
     }
     if (byte == at_end || byte == read_failed) {
         if (!skipped) {
-            return invalid_number;
+            return ExitStatus::invalid_number;
         }
         if (byte == read_failed) {
-            return read_failure_code(read_error_);
+            return read_failure_status(read_error_);
         }
         value = 0;
-        return success;
+        return ExitStatus::success;
     }
 
     char run[max_number_run];
@@ -170,7 +170,7 @@ int LineReader::read_number(costcore::Cost& value) {
     while (length < max_number_run) {
         byte = peek();
         if (byte == read_failed) {
-            return read_failure_code(read_error_);
+            return read_failure_status(read_error_);
         }
         if (byte == at_end || is_separator(byte)) {
             break;
@@ -180,40 +180,41 @@ int LineReader::read_number(costcore::Cost& value) {
     }
     const std::optional<costcore::Cost> number = parse_number({run, length});
     if (!number) {
-        return invalid_number;
+        return ExitStatus::invalid_number;
     }
     value = *number;
-    return success;
+    return ExitStatus::success;
 }
 
 template <typename Take>
-int LineReader::scan_line(Take&& take) {
+ExitStatus LineReader::scan_line(Take&& take) {
     for (;;) {
         const int byte = peek();
         if (byte == read_failed) {
-            return read_failure_code(read_error_);
+            return read_failure_status(read_error_);
         }
         if (byte == at_end) {
-            return success;
+            return ExitStatus::success;
         }
         const unsigned char* begin = buffer_.data() + position_;
         const unsigned char* stop = find_line_stop(begin, buffer_.data() + end_);
         take(begin, stop);
         position_ += static_cast<std::size_t>(stop - begin);
         if (position_ < end_) {
-            return success;
+            return ExitStatus::success;
         }
     }
 }
 
-int LineReader::discard_rest_of_line() {
-    if (const int code = scan_line([](const unsigned char*, const unsigned char*) {}); code != success) {
-        return code;
+ExitStatus LineReader::discard_rest_of_line() {
+    if (const ExitStatus status = scan_line([](const unsigned char*, const unsigned char*) {});
+        status != ExitStatus::success) {
+        return status;
     }
     return consume_line_end();
 }
 
-int LineReader::read_line(std::span<unsigned char> keep, LineRead& line) {
+ExitStatus LineReader::read_line(std::span<unsigned char> keep, LineRead& line) {
     line = LineRead{};
     return scan_line([&](const unsigned char* begin, const unsigned char* stop) {
         const auto size = static_cast<std::size_t>(stop - begin);
@@ -227,10 +228,10 @@ int LineReader::read_line(std::span<unsigned char> keep, LineRead& line) {
     });
 }
 
-int LineReader::consume_line_end() {
+ExitStatus LineReader::consume_line_end() {
     int byte = peek();
     if (byte == read_failed) {
-        return read_failure_code(read_error_);
+        return read_failure_status(read_error_);
     }
     if (byte == '\n') {
         advance();
@@ -239,13 +240,13 @@ int LineReader::consume_line_end() {
         // A CR not followed by LF ends the line by itself; the byte after it begins the next.
         byte = peek();
         if (byte == read_failed) {
-            return read_failure_code(read_error_);
+            return read_failure_status(read_error_);
         }
         if (byte == '\n') {
             advance();
         }
     }
-    return success;
+    return ExitStatus::success;
 }
 
 }  // namespace linecost

@@ -8,7 +8,7 @@
 
 #include "costcore/byte_io.hpp"
 #include "costcore/recurrence.hpp"
-#include "exit_codes.hpp"
+#include "exit_status.hpp"
 
 namespace linecost {
 
@@ -37,7 +37,7 @@ struct LineRead {
     std::size_t kept = 0;
 };
 
-// Every operation returns an I/O code: 0 when it succeeded, else the code the run stops with.
+// Every operation returns ExitStatus::success, or the status the run stops with.
 class LineReader {
 public:
     // Reads through `buffer`, which the caller owns; the larger it is, the fewer reads a long
@@ -47,17 +47,17 @@ public:
     // Skips bytes 0x00 to 0x20 but the end mark, then reads the run of bytes up to the next such
     // byte (at most 255 of them; the rest is left for the next read) as one number. After skipped
     // bytes the true end of the input reads as 0.
-    int read_number(costcore::Cost& value);
+    ExitStatus read_number(costcore::Cost& value);
 
     // Consumes everything up to and including the next line end; stops before an end mark.
-    int discard_rest_of_line();
+    ExitStatus discard_rest_of_line();
 
     // Reads the bytes up to the next line end (or end mark, or the end) without consuming the line
     // end, keeping the first `keep.size()` of them.
-    int read_line(std::span<unsigned char> keep, LineRead& line);
+    ExitStatus read_line(std::span<unsigned char> keep, LineRead& line);
 
     // Consumes LF, CR LF or a lone CR, when one stands next.
-    int consume_line_end();
+    ExitStatus consume_line_end();
 
 private:
     static constexpr int at_end = -1;
@@ -69,7 +69,7 @@ private:
     void advance() noexcept { ++position_; }
     // Scans to the next LF, CR or end mark, handing every stretch of bytes before it to `take`.
     template <typename Take>
-    int scan_line(Take&& take);
+    ExitStatus scan_line(Take&& take);
 
     costcore::Input& input_;
     std::span<unsigned char> buffer_;

@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
     costcore::FdInput input(0);
     costcore::FdOutput output(1);
     costcore::FdOutput errors(2);
-    return linecost::run_program(command, input, output, errors);
+    return static_cast<int>(linecost::run_program(command, input, output, errors));
 }

@@ -60,16 +60,17 @@ void prepare_workspace() {
 costcore::CostRow* const table = workspace.table;
 unsigned char* const symbols = workspace.symbols;
 
-// Where the run stands: the traced calls now running, and the first failed check.
-struct Checks {
+// The traced calls now running, and the first failed check with the calls that led to it.
+struct FailureTrace {
     CallTrail trail{};
     Failure failure{};
 };
 
-struct Session {
+// What the steps of one instance read from, write to and record their checks in.
+struct InstanceStreams {
     LineReader reader;
     costcore::Output& output;
-    Checks& checks;
+    FailureTrace& trace;
 };
 
 struct Instance {
@@ -80,86 +81,86 @@ struct Instance {
 };
 
 // The check that follows every operation: false while all is well. On the first failure it
-// records the code, where the check stands (the address it returns to) and the calls that led
+// records the status, where the check stands (the address it returns to) and the calls that led
 // there. Never inlined, so that its return address is the check's own.
-[[gnu::noinline]] bool failed(Checks& checks, int code) {
-    if (code == success) {
+[[gnu::noinline]] bool failed(FailureTrace& trace, ExitStatus status) {
+    if (status == ExitStatus::success) {
         return false;
     }
-    checks.failure = Failure{code, __builtin_return_address(0), checks.trail};
+    trace.failure = Failure{status, __builtin_return_address(0), trace.trail};
     return true;
 }
 
-int write_code(int error) { return error == 0 ? success : write_error; }
+ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : ExitStatus::write_error; }
 
-[[gnu::noinline]] bool read_numbers(Session& session, Instance& instance) {
-    const TrailEntry entry(session.checks.trail, __builtin_return_address(0));
-    LineReader& reader = session.reader;
-    Checks& checks = session.checks;
-    return !failed(checks, reader.read_number(instance.symbol_count)) &&
-           !failed(checks, reader.read_number(instance.cross_cost)) &&
-           !failed(checks, reader.read_number(instance.switch_cost)) &&
-           !failed(checks, reader.discard_rest_of_line());
+[[gnu::noinline]] bool read_numbers(InstanceStreams& streams, Instance& instance) {
+    const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
+    LineReader& reader = streams.reader;
+    FailureTrace& trace = streams.trace;
+    return !failed(trace, reader.read_number(instance.symbol_count)) &&
+           !failed(trace, reader.read_number(instance.cross_cost)) &&
+           !failed(trace, reader.read_number(instance.switch_cost)) &&
+           !failed(trace, reader.discard_rest_of_line());
 }
 
 // Only the bytes the table can use are kept; the rest of the line is still read and counted.
-[[gnu::noinline]] bool read_symbols(Session& session, Instance& instance) {
-    const TrailEntry entry(session.checks.trail, __builtin_return_address(0));
+[[gnu::noinline]] bool read_symbols(InstanceStreams& streams, Instance& instance) {
+    const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
     const auto keep = static_cast<std::size_t>(std::clamp<Cost>(instance.symbol_count, 0, max_symbols));
-    return !failed(session.checks, session.reader.read_line(std::span(symbols, keep), instance.line)) &&
-           !failed(session.checks, session.reader.consume_line_end());
+    return !failed(streams.trace, streams.reader.read_line(std::span(symbols, keep), instance.line)) &&
+           !failed(streams.trace, streams.reader.consume_line_end());
 }
 
 // symbol_count must name a row of the table, and the line must hold that many symbols.
-[[gnu::noinline]] bool fits_table(Session& session, const Instance& instance) {
-    const TrailEntry entry(session.checks.trail, __builtin_return_address(0));
+[[gnu::noinline]] bool fits_table(InstanceStreams& streams, const Instance& instance) {
+    const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
     const bool fits = instance.symbol_count >= 0 &&
                       instance.symbol_count <= static_cast<Cost>(max_symbols) &&
                       instance.line.length >= static_cast<std::uint64_t>(instance.symbol_count);
-    return !failed(session.checks, fits ? success : range_error);
+    return !failed(streams.trace, fits ? ExitStatus::success : ExitStatus::range_error);
 }
 
-[[gnu::noinline]] bool write_answer(Session& session, Cost answer) {
-    const TrailEntry entry(session.checks.trail, __builtin_return_address(0));
+[[gnu::noinline]] bool write_answer(InstanceStreams& streams, Cost answer) {
+    const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
     const costcore::AnswerLine line = costcore::format_answer_line(answer);
-    return !failed(session.checks, write_code(costcore::write_all(session.output, line.number()))) &&
-           !failed(session.checks, write_code(costcore::write_all(session.output, costcore::line_end)));
+    return !failed(streams.trace, write_status(costcore::write_all(streams.output, line.number()))) &&
+           !failed(streams.trace, write_status(costcore::write_all(streams.output, costcore::line_end)));
 }
 
 // The report is made in place: the run has no memory to spare.
-int stop(const Checks& checks, costcore::Output& errors) {
-    costcore::write_all(errors, format_report(checks.failure).view());
-    return checks.failure.code;
+ExitStatus stop(const FailureTrace& trace, costcore::Output& errors) {
+    costcore::write_all(errors, format_report(trace.failure).view());
+    return trace.failure.status;
 }
 
-[[gnu::noinline]] int solve(Checks& checks, costcore::Input& input, costcore::Output& output,
-                            costcore::Output& errors) {
-    const TrailEntry entry(checks.trail, __builtin_return_address(0));
+// solve_instance, with the calls that led here already on the trace.
+[[gnu::noinline]] ExitStatus solve_traced(FailureTrace& trace, costcore::Input& input, costcore::Output& output,
+                                          costcore::Output& errors) {
+    const TrailEntry entry(trace.trail, __builtin_return_address(0));
     prepare_workspace();
-    Session session{LineReader(input, workspace.input_buffer), output, checks};
+    InstanceStreams streams{LineReader(input, workspace.input_buffer), output, trace};
     Instance instance;
 
-    if (!read_numbers(session, instance) || !read_symbols(session, instance) ||
-        !fits_table(session, instance)) {
-        return stop(checks, errors);
+    if (!read_numbers(streams, instance) || !read_symbols(streams, instance) || !fits_table(streams, instance)) {
+        return stop(trace, errors);
     }
     const auto count = static_cast<std::size_t>(instance.symbol_count);
     table[0] = costcore::initial_row(instance.switch_cost);
     costcore::advance_rows(table, symbols, count, instance.cross_cost, instance.switch_cost);
-    if (!write_answer(session, costcore::final_cost(table[count]))) {
-        return stop(checks, errors);
+    if (!write_answer(streams, costcore::final_cost(table[count]))) {
+        return stop(trace, errors);
     }
-    return success;
+    return ExitStatus::success;
 }
 
 // The text of --help or --version, checked like the answer line.
-[[gnu::noinline]] int print(Checks& checks, std::string_view text, costcore::Output& output,
-                            costcore::Output& errors) {
-    const TrailEntry entry(checks.trail, __builtin_return_address(0));
-    if (failed(checks, write_code(costcore::write_all(output, text)))) {
-        return stop(checks, errors);
+[[gnu::noinline]] ExitStatus print(FailureTrace& trace, std::string_view text, costcore::Output& output,
+                                   costcore::Output& errors) {
+    const TrailEntry entry(trace.trail, __builtin_return_address(0));
+    if (failed(trace, write_status(costcore::write_all(output, text)))) {
+        return stop(trace, errors);
     }
-    return success;
+    return ExitStatus::success;
 }
 
 constexpr std::string_view program = "linecost";
@@ -176,28 +177,29 @@ constexpr std::string_view description[] = {
 
 }  // namespace
 
-[[gnu::noinline]] int run(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    Checks checks;
-    const TrailEntry entry(checks.trail, __builtin_return_address(0));
-    return solve(checks, input, output, errors);
+[[gnu::noinline]] ExitStatus solve_instance(costcore::Input& input, costcore::Output& output,
+                                            costcore::Output& errors) {
+    FailureTrace trace;
+    const TrailEntry entry(trace.trail, __builtin_return_address(0));
+    return solve_traced(trace, input, output, errors);
 }
 
-[[gnu::noinline]] int run_program(const costcore::CommandLine& command, costcore::Input& input,
-                                  costcore::Output& output, costcore::Output& errors) {
-    Checks checks;
-    const TrailEntry entry(checks.trail, __builtin_return_address(0));
+[[gnu::noinline]] ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
+                                         costcore::Output& output, costcore::Output& errors) {
+    FailureTrace trace;
+    const TrailEntry entry(trace.trail, __builtin_return_address(0));
     switch (command.request) {
     case costcore::Request::run:
         break;
     case costcore::Request::help:
-        return print(checks, costcore::help_text(program, description).view(), output, errors);
+        return print(trace, costcore::help_text(program, description).view(), output, errors);
     case costcore::Request::version:
-        return print(checks, costcore::version_line(program).view(), output, errors);
+        return print(trace, costcore::version_line(program).view(), output, errors);
     case costcore::Request::unexpected:
         costcore::report_unexpected_argument(program, command.unexpected, errors);
-        return usage;
+        return ExitStatus::usage;
     }
-    return solve(checks, input, output, errors);
+    return solve_traced(trace, input, output, errors);
 }
 
 }  // namespace linecost

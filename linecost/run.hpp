@@ -5,22 +5,22 @@
 
 #include "costcore/byte_io.hpp"
 #include "costcore/command_line.hpp"
-#include "exit_codes.hpp"
+#include "exit_status.hpp"
 
 namespace linecost {
 
 // The fixed table holds rows 0 to max_symbols.
 inline constexpr std::size_t max_symbols = 100'000;
 
-// Reads one instance from `input` and writes the answer line to `output`. Every read and write is
-// checked, and the first failure stops the run: its code is returned, the report goes to
+// Reads one instance from `input` and writes its answer line to `output`. Every read and write is
+// checked, and the first failure stops the run: its status is returned, the report goes to
 // `errors`, and nothing more is written to `output`.
-int run(costcore::Input& input, costcore::Output& output, costcore::Output& errors);
+ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, costcore::Output& errors);
 
-// The whole program: without arguments the run above; with --help or --version their text on
-// `output`, checked like the answer line; with any other argument the report of it on `errors`
-// and the code `usage`, reading nothing.
-int run_program(const costcore::CommandLine& command, costcore::Input& input, costcore::Output& output,
-                costcore::Output& errors);
+// The whole program given its command line: without arguments solve_instance; with --help or
+// --version their text on `output`, checked like the answer line; with any other argument the
+// report of it on `errors` and ExitStatus::usage, reading nothing.
+ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
+                       costcore::Output& output, costcore::Output& errors);
 
 }  // namespace linecost

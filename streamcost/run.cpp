@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -88,36 +87,53 @@ struct Instance {
     Cost switch_cost;
 };
 
-struct FreeDeleter {
-    void operator()(void* block) const noexcept { std::free(block); }
-};
-
 // The buffer the input is read through. Its bytes are not zeroed: only bytes that a read has
 // filled are ever looked at, and zeroing would touch all its pages, which costs more than
 // reading a small instance.
-struct ReadBuffer {
-    std::unique_ptr<unsigned char[], FreeDeleter> bytes;
-    std::size_t size = 0;
+class ReadBuffer {
+public:
+    ReadBuffer(const BufferSource& source, void* block, std::size_t size) noexcept
+        : source_(source), block_(block), size_(block != nullptr ? size : 0) {}
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+    ~ReadBuffer() {
+        if (block_ != nullptr) {
+            source_.release(block_);
+        }
+    }
 
-    std::span<unsigned char> span() const noexcept { return {bytes.get(), size}; }
+    std::span<unsigned char> span() const noexcept { return {static_cast<unsigned char*>(block_), size_}; }
+
+private:
+    const BufferSource& source_;
+    void* block_;
+    std::size_t size_;
 };
 
 constexpr std::size_t largest_read_buffer = std::size_t{1} << 20;
 constexpr std::size_t smallest_read_buffer = std::size_t{4} << 10;
 
+// The size to try after `size` failed, or 0 when there is none.
+constexpr std::size_t smaller_read_buffer(std::size_t size) noexcept {
+    return size / 2 >= smallest_read_buffer ? size / 2 : 0;
+}
+
 // Large reads are what make a long symbol token fast, but a smaller buffer costs nothing else:
 // when memory is short, half the size is tried, and half again, down to one page. Empty when not
-// even that can be had. malloc, not new (std::nothrow): libstdc++ makes the latter from the
-// throwing new, and when memory is short the exception itself may not be had, which ends the
-// process in std::terminate.
-ReadBuffer allocate_read_buffer() noexcept {
-    for (std::size_t size = largest_read_buffer; size >= smallest_read_buffer; size /= 2) {
-        if (void* bytes = std::malloc(size)) {
-            return {std::unique_ptr<unsigned char[], FreeDeleter>(static_cast<unsigned char*>(bytes)), size};
-        }
+// even that can be had.
+ReadBuffer allocate_read_buffer(const BufferSource& source) noexcept {
+    std::size_t size = largest_read_buffer;
+    void* block = source.allocate(size);
+    while (block == nullptr && (size = smaller_read_buffer(size)) != 0) {
+        block = source.allocate(size);
     }
-    return {};
+    return ReadBuffer(source, block, size);
 }
+
+// malloc, not new (std::nothrow): libstdc++ makes the latter from the throwing new, and when
+// memory is short the exception itself may not be had, which ends the process in std::terminate.
+void* heap_allocate(std::size_t size) noexcept { return std::malloc(size); }
+void heap_release(void* block) noexcept { std::free(block); }
 
 ExitStatus print(std::string_view text, costcore::Output& output, costcore::Output& errors) {
     if (const int error = costcore::write_all(output, text); error != 0) {
@@ -130,9 +146,12 @@ ExitStatus print(std::string_view text, costcore::Output& output, costcore::Outp
 
 }  // namespace
 
-ExitStatus run(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    const ReadBuffer buffer = allocate_read_buffer();
-    if (buffer.size == 0) {
+const BufferSource heap_buffers = {&heap_allocate, &heap_release};
+
+ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, costcore::Output& errors,
+                          const BufferSource& buffers) {
+    const ReadBuffer buffer = allocate_read_buffer(buffers);
+    if (buffer.span().empty()) {
         Message line = message("cannot allocate the read buffer");
         return fail(errors, line);
     }
@@ -217,7 +236,7 @@ ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& in
         costcore::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;
     }
-    return run(input, output, errors);
+    return solve_instance(input, output, errors);
 }
 
 }  // namespace streamcost

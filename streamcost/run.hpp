@@ -1,6 +1,8 @@
 // One whole run of streamcost over given streams, so that tests and fuzzers need no process.
 #pragma once
 
+#include <cstddef>
+
 #include "costcore/byte_io.hpp"
 #include "costcore/command_line.hpp"
 
@@ -16,12 +18,24 @@ enum class ExitStatus : int {
                   // argument and how the program is used
 };
 
-// Reads one instance from `input`, writes the answer line to `output`, and reports a failure as
-// one "streamcost: ..." line on `errors`.
-ExitStatus run(costcore::Input& input, costcore::Output& output, costcore::Output& errors);
+// Where the buffer the input is read through comes from, and where it goes back. The program takes
+// it from the heap; tests can make it fail or small, and fuzzers lend every run the same block.
+struct BufferSource {
+    void* (*allocate)(std::size_t size) noexcept;  // null when `size` bytes cannot be had
+    void (*release)(void* block) noexcept;
+};
 
-// The whole program: without arguments the run above; with --help or --version their text on
-// `output`; with any other argument the report of it on `errors`, reading nothing.
+// malloc and free.
+extern const BufferSource heap_buffers;
+
+// Reads one instance from `input`, writes its answer line to `output`, and reports a failure as
+// one "streamcost: ..." line on `errors`.
+ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, costcore::Output& errors,
+                          const BufferSource& buffers = heap_buffers);
+
+// The whole program given its command line: without arguments solve_instance; with --help or
+// --version their text on `output`; with any other argument the report of it on `errors`,
+// reading nothing.
 ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
                        costcore::Output& output, costcore::Output& errors);
 

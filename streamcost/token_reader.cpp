@@ -42,7 +42,7 @@ bool TokenReader::fill() {
     if (exhausted_) {
         return false;
     }
-    const costcore::ReadResult result =
+    const costcore::IoResult result =
         costcore::read_some(input_, reinterpret_cast<char*>(buffer_.data()), buffer_.size());
     position_ = 0;
     end_ = result.count;

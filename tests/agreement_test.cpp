@@ -4,31 +4,14 @@
 #include <random>
 #include <string>
 
-#include "costcore/memory_io.hpp"
-#include "linecost/run.hpp"
-#include "streamcost/run.hpp"
+#include "in_process.hpp"
+#include "solvers.hpp"
 
 namespace {
 
-struct Answer {
-    int status;
-    std::string out;
-};
-
-Answer streamcost_answer(const std::string& input) {
-    costcore::MemoryInput source(input);
-    costcore::MemoryOutput output;
-    costcore::MemoryOutput errors;
-    const auto status = streamcost::run(source, output, errors);
-    return {static_cast<int>(status), output.text};
-}
-
-Answer linecost_answer(const std::string& input) {
-    costcore::MemoryInput source(input);
-    costcore::MemoryOutput output;
-    costcore::MemoryOutput errors;
-    const int status = linecost::run(source, output, errors);
-    return {status, output.text};
+testing_support::Outcome answer_of(testing_support::SolveInstance* solve, const std::string& input) {
+    testing_support::MemoryInput source(input);
+    return testing_support::run_on(solve, source);
 }
 
 // Any byte but the six white-space bytes and the end mark 0x1A.
@@ -59,8 +42,8 @@ TEST(Agreement, RandomInstances) {
         for (std::size_t i = 0; i < length; ++i) symbols += random_symbol(random);
         const std::string input = std::to_string(count) + " " + std::to_string(random_cost(random)) + " " +
                                   std::to_string(random_cost(random)) + "\n" + symbols + "\n";
-        const Answer stream = streamcost_answer(input);
-        const Answer line = linecost_answer(input);
+        const testing_support::Outcome stream = answer_of(&testing_support::solve_with_streamcost, input);
+        const testing_support::Outcome line = answer_of(&testing_support::solve_with_linecost, input);
         ASSERT_EQ(stream.status, 0) << "trial " << trial;
         ASSERT_EQ(line.status, 0) << "trial " << trial;
         ASSERT_EQ(stream.out, line.out) << "trial " << trial << " input head \"" << input.substr(0, 80) << "\"";

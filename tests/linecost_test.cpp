@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "costcore/answer_line.hpp"
-#include "costcore/memory_io.hpp"
 #include "in_process.hpp"
+#include "solvers.hpp"
 #include "linecost/failure_report.hpp"
 #include "linecost/number_syntax.hpp"
 #include "report_shape.hpp"
@@ -21,16 +20,12 @@
 namespace {
 
 using costcore::Cost;
-using costcore::MemoryInput;
-using costcore::MemoryOutput;
-using costcore::never;
-using testing_support::stream_shapes;
+using linecost::ExitStatus;
+using namespace testing_support;
 using namespace std::string_literals;
 
 constexpr Cost min_cost = std::numeric_limits<Cost>::min();
 constexpr Cost max_cost = std::numeric_limits<Cost>::max();
-
-std::string line(std::string_view text) { return std::string(text) + std::string(costcore::line_end); }
 
 // --- The number syntax --------------------------------------------------------------------
 
@@ -78,19 +73,10 @@ TEST(NumberSyntax, Forms) {
 
 // --- Whole runs over memory ---------------------------------------------------------------
 
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-    bool waited_right;  // once after each EAGAIN of any stream, and only then
-};
+constexpr SolveInstance* solve = &solve_with_linecost;
 
-Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput(), MemoryOutput&& errors = MemoryOutput()) {
-    const int code = linecost::run(input, output, errors);
-    const bool waited_right = input.stutter().waited_for_each_block() && output.stutter().waited_for_each_block() &&
-                              errors.stutter().waited_for_each_block();
-    return {code, output.text, errors.text, waited_right};
-}
+// The buffer the input is read through: a line longer than this is scanned over several reads.
+constexpr std::size_t input_buffer_size = std::size_t{256} << 10;
 
 void expect_report(const std::string& err, int code, const std::string& label) {
     EXPECT_TRUE(testing_support::is_runtime_error_report(err, code, costcore::line_end))
@@ -154,6 +140,8 @@ TEST(LinecostRun, Instances) {
         {"0 5", "", 106},
         {"\x7f" "4 10 3\n0000\n", "", 106},
         {"+ 1 1\n\n", "", 106},
+        {"1 1 x", "", 106},  // malformed text running straight into the end of the input
+        {"1 1 $", "", 106},
         {"9223372036854775808 1 1\n\n", "", 106},
         {"0 0 $10000000000000000\n\n", "", 106},
         // symbol_count outside the table, or more than the line holds.
@@ -169,11 +157,11 @@ TEST(LinecostRun, Instances) {
         for (const auto& shape : stream_shapes) {
             const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
             MemoryInput input = shape.input(c.input);
-            const Outcome outcome = run_on(input, shape.output(), shape.output());
-            EXPECT_EQ(outcome.code, c.code) << label;
-            EXPECT_TRUE(outcome.waited_right) << label;
+            const Outcome outcome = run_on(solve, input, shape.output(), shape.output());
+            EXPECT_EQ(outcome.status, c.code) << label;
+            EXPECT_TRUE(outcome.kept_protocol) << label;
             if (c.code == 0) {
-                EXPECT_EQ(outcome.out, line(c.answer)) << label;
+                EXPECT_EQ(outcome.out, program_line(c.answer)) << label;
                 EXPECT_EQ(outcome.err, "") << label;
             } else {
                 EXPECT_EQ(outcome.out, "") << label;
@@ -186,67 +174,161 @@ TEST(LinecostRun, Instances) {
 TEST(LinecostRun, FullTable) {
     const std::string symbols(100'000, '1');
     MemoryInput input("100000 10 3\n" + symbols + "\n");
-    EXPECT_EQ(run_on(input).out, line("100003"));
+    EXPECT_EQ(run_on(solve, input).out, program_line("100003"));
+}
+
+// A first line padded with blanks to `length` bytes, its line end included.
+std::string first_line(std::string numbers, std::size_t length) {
+    numbers.resize(length - 1, ' ');
+    return numbers + "\n";
+}
+
+struct BufferEdgeCase {
+    std::string_view name;
+    std::string input;
+    std::string_view answer;
+};
+
+// Scans and skips that reach the input buffer's last byte, or one byte past it, with whole reads:
+// in the sanitize build a look one byte too far is a finding. The symbol lines start 129 bytes
+// in, so that what a wide scan has left in the buffer at its end is one byte short of a whole
+// step of every width.
+TEST(LinecostRun, ScansStopAtTheBufferEnd) {
+    const std::size_t room = input_buffer_size - 129;
+    const BufferEdgeCase cases[] = {
+        {"a line end at the buffer's last byte", first_line("3 1 1", 129) + std::string(room - 1, 'x') + "\n", "3"},
+        {"a line end one byte past the buffer", first_line("3 1 1", 129) + std::string(room, 'x') + "\n", "3"},
+        {"an end mark at the buffer's last byte", first_line("3 1 1", 129) + std::string(room - 1, 'x') + "\x1a",
+         "3"},
+        {"the rest of line 1 up to the buffer's last byte",
+         "2 1 1 " + std::string(input_buffer_size - 7, 'j') + "\n00\n", "2"},
+        {"the rest of line 1 one byte past the buffer", "2 1 1 " + std::string(input_buffer_size - 6, 'j') + "\n00\n",
+         "2"},
+        {"separators up to the buffer's last byte", "0 5" + std::string(input_buffer_size - 3, ' ') + "7\n\n", "0"},
+        {"numbers around the buffer's last byte", std::string(input_buffer_size - 4, ' ') + "0 5 7\n\n", "0"},
+    };
+    for (const BufferEdgeCase& c : cases) {
+        MemoryInput input(c.input);
+        const Outcome outcome = run_on(solve, input);
+        EXPECT_EQ(outcome.status, 0) << c.name;
+        EXPECT_EQ(outcome.out, program_line(c.answer)) << c.name;
+        EXPECT_EQ(outcome.err, "") << c.name;
+    }
 }
 
 TEST(LinecostRun, NothingIsReadPastTheEndMark) {
     const std::string input = "3 10 3\n000\x1a" "111";
-    MemoryInput source(input, 1);
-    EXPECT_EQ(run_on(source).out, line("3"));
+    MemoryInput source(input, {.reads = {1}});
+    EXPECT_EQ(run_on(solve, source).out, program_line("3"));
     EXPECT_EQ(source.consumed(), input.find('\x1a') + 1) << "the mark itself is seen, nothing after it";
 }
 
-struct ReadFailureCase {
-    std::size_t fail_at;
-    int error;
-    int code;
-};
-
-TEST(LinecostRun, FailedReadAtEachOperation) {
-    // "4 10 3\n0000\n": where the read fails decides the code.
-    const std::string input = "4 10 3\n0000\n";
-    const ReadFailureCase cases[] = {
-        {0, EIO, 106},   // where the first number should begin, nothing skipped
-        {0, EISDIR, 106},
-        {1, EIO, EIO},   // inside the first number
-        {2, EIO, EIO},   // after the blank before the second number
-        {3, EIO, EIO},
-        {5, EIO, EIO},
-        {6, EIO, EIO},   // inside the third number
-        {7, EIO, EIO},   // at the start of the symbol line
-        {9, EIO, EIO},   // inside the symbol line
-        {11, EIO, EIO},  // at the symbol line's end
-        {11, 106, 100},  // error numbers that would read as another code
-        {11, 2, 100},
-        {11, 101, 100},
-        {11, 201, 100},
-        {11, 300, 100},
-    };
-    for (const ReadFailureCase& c : cases) {
-        const std::string label = "fail_at=" + std::to_string(c.fail_at) + " error=" + std::to_string(c.error);
-        MemoryInput source(input, 1, c.fail_at, c.error);
-        const Outcome outcome = run_on(source);
-        EXPECT_EQ(outcome.code, c.code) << label;
-        EXPECT_EQ(outcome.out, "") << label;
-        expect_report(outcome.err, c.code, label);
+// The end of the input is read once, wherever it comes: on a terminal each read of it would wait
+// for another end. A run whose last line has its line end never reads it.
+TEST(LinecostRun, TheEndIsReadOnce) {
+    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1}, {"0 5", 1}, {"0 5 ", 1},
+                                     {"1 1 x", 1}, {"4 10 3\n0000", 1}, {"4 10 3\n0000\n", 0}}) {
+        MemoryInput source(std::string(text), {.reads = {1}});
+        run_on(solve, source);
+        EXPECT_EQ(source.ends_served(), ends) << "input=\"" << text << "\"";
     }
-    // A read failing while the line end is consumed: after the CR of a CR LF.
-    MemoryInput after_cr("4 10 3\n0000\r\n", 1, 12, EIO);
-    EXPECT_EQ(run_on(after_cr).code, EIO);
-    MemoryInput after_all(input, 1, input.size(), EIO);
-    EXPECT_EQ(run_on(after_all).out, line("4"));
 }
 
-TEST(LinecostRun, FailedWrites) {
-    for (const std::size_t capacity : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
-        MemoryInput input("0 0 -5\n\n");
-        const Outcome outcome = run_on(input, MemoryOutput(capacity));
-        EXPECT_EQ(outcome.code, 101) << "capacity=" << capacity;
-        expect_report(outcome.err, 101, "capacity=" + std::to_string(capacity));
+struct ReadFailureCase {
+    std::string input;
+    InputPlan plan;
+    int status;
+    std::string_view answer;  // with status 0
+};
+
+TEST(LinecostRun, FailedReads) {
+    // "4 10 3\n0000\n" served a byte a read: where the read fails decides the status.
+    const std::string input = "4 10 3\n0000\n";
+    const auto at = [](std::size_t fail_at, int error) {
+        return InputPlan{.reads = {1}, .fail_at = fail_at, .error = error};
+    };
+    const ReadFailureCase cases[] = {
+        {input, at(0, EIO), 106, ""},  // where the first number should begin, nothing skipped
+        {input, at(0, EISDIR), 106, ""},
+        {input, at(1, EIO), EIO, ""},   // inside the first number
+        {input, at(2, EIO), EIO, ""},   // after the blank before the second number
+        {input, at(3, EIO), EIO, ""},
+        {input, at(5, EIO), EIO, ""},
+        {input, at(6, EIO), EIO, ""},   // inside the third number
+        {input, at(7, EIO), EIO, ""},   // at the start of the symbol line
+        {input, at(9, EIO), EIO, ""},   // inside the symbol line
+        {input, at(11, EIO), EIO, ""},  // at the symbol line's end
+        {input, at(11, 106), 100, ""},  // error numbers that would read as another status
+        {input, at(11, 2), 100, ""},
+        {input, at(11, 101), 100, ""},
+        {input, at(11, 201), 100, ""},
+        {input, at(11, 300), 100, ""},
+        {input, at(input.size(), EIO), 0, "4"},  // never reached
+        // While the rest of line 1 is discarded.
+        {"4 10 3 junk\n0000\n", at(8, EIO), EIO, ""},
+        {"4 10 3 junk\n0000\n", at(8, EISDIR), EISDIR, ""},
+        {"4 10 3 junk\r\n0000\n", at(12, EIO), EIO, ""},  // after the CR that ends line 1
+        // While the line end is consumed: after the CR of a CR LF.
+        {"4 10 3\n0000\r\n", at(12, EIO), EIO, ""},
+        // A broken pipe is the end of the input.
+        {input, at(11, EPIPE), 0, "4"},
+        {"0 5 ", at(4, EPIPE), 0, "0"},
+        {"0 5 7\n", at(5, EPIPE), 0, "0"},
+        {input, at(0, EPIPE), 106, ""},
+        {input, at(9, EPIPE), 201, ""},
+        // A wait that fails after EAGAIN is a failed read.
+        {input, {.fail_at = 1, .error = EAGAIN, .wait_error = EBADF}, EBADF, ""},
+        {input, {.reads = {1}, .fail_at = 9, .error = EAGAIN, .wait_error = ENOMEM}, ENOMEM, ""},
+        {input, {.wait_error = ENOMEM, .stutter = true}, 106, ""},
+        {input, {.fail_at = 0, .error = EAGAIN, .wait_error = EBADF}, 106, ""},
+    };
+    for (const ReadFailureCase& c : cases) {
+        const std::string label = "input=\"" + c.input + "\" fail_at=" + std::to_string(c.plan.fail_at) +
+                                  " error=" + std::to_string(c.plan.error) + " wait_error=" +
+                                  std::to_string(c.plan.wait_error);
+        MemoryInput source(c.input, c.plan);
+        const Outcome outcome = run_on(solve, source);
+        EXPECT_EQ(outcome.status, c.status) << label;
+        EXPECT_TRUE(outcome.kept_protocol) << label;
+        if (c.status == 0) {
+            EXPECT_EQ(outcome.out, program_line(c.answer)) << label;
+            EXPECT_EQ(outcome.err, "") << label;
+        } else {
+            EXPECT_EQ(outcome.out, "") << label;
+            expect_report(outcome.err, c.status, label);
+        }
     }
-    // Short writes are carried on.
-    MemoryInput input("0 0 -5\n\n");
-    EXPECT_EQ(run_on(input, MemoryOutput(never, 1)).out, line("-5"));
+}
+
+struct WriteCase {
+    std::string_view name;
+    OutputPlan plan;
+    int status;
+    std::string_view out;  // what reached standard output
+};
+
+TEST(LinecostRun, FailedWrites) {
+    const WriteCase cases[] = {
+        {"a full device", {.capacity = 0}, 101, ""},
+        {"a device that takes one byte and is then full", {.capacity = 1}, 101, "-"},
+        {"a device that takes the number but not the line end", {.capacity = 2}, 101, "-5"},
+        {"a device that takes nothing and says nothing", {.capacity = 0, .error = 0}, 101, ""},
+        {"a device that takes two bytes, then nothing", {.capacity = 2, .error = 0}, 101, "-5"},
+        {"a wait that fails", {.wait_error = EBADF, .stutter = true}, 101, ""},
+        {"short writes are carried on", {.max_write = 1}, 0, "-5"},
+    };
+    for (const WriteCase& c : cases) {
+        MemoryInput input("0 0 -5\n\n");
+        const Outcome outcome = run_on(solve, input, MemoryOutput(c.plan));
+        EXPECT_EQ(outcome.status, c.status) << c.name;
+        EXPECT_TRUE(outcome.kept_protocol) << c.name;
+        if (c.status == 0) {
+            EXPECT_EQ(outcome.out, program_line(c.out)) << c.name;
+        } else {
+            EXPECT_EQ(outcome.out, c.out) << c.name;
+            expect_report(outcome.err, c.status, std::string(c.name));
+        }
+    }
 }
 
 struct CommandCase {
@@ -271,34 +353,41 @@ TEST(LinecostRun, CommandLines) {
         {{"x"}, 0, 2, ""},
     };
     for (const CommandCase& c : cases) {
-        const std::string label = (c.arguments.empty() ? "no arguments" : c.arguments[0]) +
-                                  std::string(" out_capacity=") + std::to_string(c.out_capacity);
-        MemoryInput input("4 10 3\n0000\n");
-        MemoryOutput output(c.out_capacity);
-        MemoryOutput errors;
-        const costcore::CommandLine command = testing_support::command_line("linecost", c.arguments);
-        EXPECT_EQ(linecost::run_program(command, input, output, errors), c.code) << label;
-        EXPECT_EQ(output.text.substr(0, c.out_start.size()), c.out_start) << label;
+        const CommandOutcome outcome =
+            run_command(&run_linecost_program, "linecost", c.arguments, "4 10 3\n0000\n", c.out_capacity);
+        EXPECT_EQ(outcome.status, c.code) << outcome.label;
+        EXPECT_EQ(outcome.out.substr(0, c.out_start.size()), c.out_start) << outcome.label;
         if (c.code == 101) {
-            expect_report(errors.text, 101, label);
+            expect_report(outcome.err, 101, outcome.label);
         } else if (c.code == 2) {
-            EXPECT_EQ(errors.text.rfind("linecost: unexpected argument 'x'", 0), 0u) << label << ": " << errors.text;
+            EXPECT_EQ(outcome.err.rfind("linecost: unexpected argument 'x'", 0), 0u)
+                << outcome.label << ": " << outcome.err;
         } else {
-            EXPECT_EQ(errors.text, "") << label;
+            EXPECT_EQ(outcome.err, "") << outcome.label;
         }
-        EXPECT_EQ(input.consumed() != 0, c.arguments.empty()) << label;
+        EXPECT_EQ(outcome.read_input, c.arguments.empty()) << outcome.label;
     }
 }
 
 TEST(LinecostRun, ReportNamesTheFailedCheck) {
     const auto report_for = [](std::string_view text) {
         MemoryInput input{std::string(text)};
-        return run_on(input).err;
+        return run_on(solve, input).err;
     };
     // The same failure gives the same report in every run; another check gives another location.
     EXPECT_EQ(report_for("1 x 1\n"), report_for("1 y 1\n"));
     EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("5 1 1\n0\n").substr(0, 30));
     EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("1 1 x\n").substr(0, 30));
+
+    // A read failing while line 1 is discarded, in its text or at its line end, stops the run at
+    // that check, not at the next read.
+    const auto failed_read_report = [](std::string_view text, std::size_t fail_at) {
+        MemoryInput input(std::string(text), {.reads = {1}, .fail_at = fail_at});
+        return run_on(solve, input).err;
+    };
+    const std::string in_discard = failed_read_report("4 10 3 junk\n0000\n", 8);
+    EXPECT_EQ(failed_read_report("4 10 3 junk\r\n0000\n", 12), in_discard);
+    EXPECT_NE(failed_read_report("4 10 3 junk\n0000\n", 14).substr(0, 30), in_discard.substr(0, 30));
 }
 
 // --- The runtime error report ------------------------------------------------------------
@@ -309,7 +398,7 @@ const char places[16] = {};
 std::string location_line(const void* address) {
     char text[16];
     std::snprintf(text, sizeof text, "  $%08X", static_cast<unsigned>(linecost::image_offset(address)));
-    return line(text);
+    return program_line(text);
 }
 
 // The location twice, then one line for each traced call, innermost first; calls beyond the
@@ -317,7 +406,7 @@ std::string location_line(const void* address) {
 TEST(FailureReport, ALineForEachTracedCall) {
     for (const std::size_t depth : {std::size_t{0}, std::size_t{1}, std::size_t{3}, linecost::CallTrail::capacity,
                                     linecost::CallTrail::capacity + 1, linecost::CallTrail::capacity + 4}) {
-        linecost::Failure failure{201, &places[0], {}};
+        linecost::Failure failure{ExitStatus::range_error, &places[0], {}};
         for (std::size_t i = 0; i < std::min(depth, linecost::CallTrail::capacity); ++i) {
             failure.trail.calls[i] = &places[i + 1];
         }
@@ -327,7 +416,7 @@ TEST(FailureReport, ALineForEachTracedCall) {
         for (std::size_t i = std::min(depth, linecost::CallTrail::capacity); i-- != 0;) {
             expected += location_line(&places[i + 1]);
         }
-        expected += line("");
+        expected += program_line("");
         EXPECT_EQ(linecost::format_report(failure).view(), expected) << "depth=" << depth;
     }
 }

@@ -4,41 +4,30 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "costcore/answer_line.hpp"
 #include "costcore/huge_pages.hpp"
-#include "costcore/memory_io.hpp"
 #include "in_process.hpp"
+#include "solvers.hpp"
 #include "streamcost/row_table.hpp"
 #include "streamcost/token_reader.hpp"
 
 namespace {
 
-using costcore::MemoryInput;
-using costcore::MemoryOutput;
-using costcore::never;
 using streamcost::ExitStatus;
-using testing_support::stream_shapes;
+using namespace testing_support;
 
-struct Outcome {
-    ExitStatus status;
-    std::string out;
-    std::string err;
-    bool waited_right;  // once after each EAGAIN of any stream, and only then
-};
+constexpr SolveInstance* solve = &solve_with_streamcost;
 
-Outcome run_on(MemoryInput& input, MemoryOutput&& output = MemoryOutput(), MemoryOutput&& errors = MemoryOutput()) {
-    const ExitStatus status = streamcost::run(input, output, errors);
-    const bool waited_right = input.stutter().waited_for_each_block() && output.stutter().waited_for_each_block() &&
-                              errors.stutter().waited_for_each_block();
-    return {status, output.text, errors.text, waited_right};
-}
+constexpr int status_of(ExitStatus status) { return static_cast<int>(status); }
 
-std::string line(std::string_view text) { return std::string(text) + std::string(costcore::line_end); }
+// The read buffer the program asks for first: the size below which a token is split over reads
+// whatever the input stream serves.
+constexpr std::size_t read_buffer_size = std::size_t{1} << 20;
 
 struct AcceptedCase {
     std::string input;
@@ -82,12 +71,13 @@ TEST(StreamcostRun, AcceptedInputs) {
     };
     for (const AcceptedCase& c : cases) {
         for (const auto& shape : stream_shapes) {
+            const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
             MemoryInput input = shape.input(c.input);
-            const Outcome outcome = run_on(input, shape.output(), shape.output());
-            EXPECT_EQ(outcome.status, ExitStatus::success) << "input=\"" << c.input << "\" streams: " << shape.name;
-            EXPECT_EQ(outcome.out, line(c.answer)) << "input=\"" << c.input << "\" streams: " << shape.name;
-            EXPECT_EQ(outcome.err, "") << "input=\"" << c.input << "\" streams: " << shape.name;
-            EXPECT_TRUE(outcome.waited_right) << "input=\"" << c.input << "\" streams: " << shape.name;
+            const Outcome outcome = run_on(solve, input, shape.output(), shape.output());
+            EXPECT_EQ(outcome.status, status_of(ExitStatus::success)) << label;
+            EXPECT_EQ(outcome.out, program_line(c.answer)) << label;
+            EXPECT_EQ(outcome.err, "") << label;
+            EXPECT_TRUE(outcome.kept_protocol) << label;
         }
     }
 }
@@ -96,24 +86,76 @@ TEST(StreamcostRun, ReadsNothingPastTheSymbolsItNeeds) {
     const std::string input = "3 2 5 010";
     // Served one byte a read: the run must stop reading right after the third symbol.
     const std::string with_more = input + "1111";
-    MemoryInput exact(with_more, 1);
-    EXPECT_EQ(run_on(exact).out, line("4"));
+    MemoryInput exact(with_more, {.reads = {1}});
+    EXPECT_EQ(run_on(solve, exact).out, program_line("4"));
     EXPECT_EQ(exact.consumed(), input.size());
 
-    MemoryInput no_symbols("0 5 7 9999", 1);
-    EXPECT_EQ(run_on(no_symbols).out, line("0"));
+    MemoryInput no_symbols("0 5 7 9999", {.reads = {1}});
+    EXPECT_EQ(run_on(solve, no_symbols).out, program_line("0"));
     EXPECT_EQ(no_symbols.consumed(), std::string_view("0 5 7 ").size());
+
+    // The end of the input is read once, wherever it comes: on a terminal each read of it would
+    // wait for another end. A run that needs nothing past its last symbol never reads it.
+    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1}, {"4 10", 1},
+                                     {"0 5 7", 1}, {"1 1 x", 1}, {"5 10 3 010", 1}, {"4 10 3 0000", 0}}) {
+        MemoryInput source(std::string(text), {.reads = {1}});
+        run_on(solve, source);
+        EXPECT_EQ(source.ends_served(), ends) << "input=\"" << text << "\"";
+    }
 }
 
-TEST(StreamcostRun, LongSymbolTokenStreamsThroughTheBuffer) {
-    // Three megabytes of symbols cross the read buffer several times.
-    std::string symbols(3 << 20, '1');
-    symbols[0] = '0';
-    const std::string input = std::to_string(symbols.size()) + " 10 3 " + symbols;
-    for (const std::size_t max_read : {never, std::size_t{65536}, std::size_t{4093}}) {
-        MemoryInput source(input, max_read);
-        EXPECT_EQ(run_on(source).out, line(std::to_string(1 + 3 + (symbols.size() - 1))))
-            << "max_read=" << max_read;
+struct SplitCase {
+    std::string_view name;
+    std::string input;
+    std::vector<std::size_t> reads;
+    std::string answer;
+};
+
+// "N 1 1", padded with blanks so that a token of N `symbol` bytes after it ends `past_end` bytes
+// after the read buffer's last byte (0: at that byte), with `tail` of its bytes in the buffer
+// past the last multiple of 8: the eight-byte scan's last word then ends at the buffer's end
+// (tail 0), or leaves the most it can for the bytes after its last word (tail 7).
+std::string symbols_to_buffer_end(std::size_t past_end, std::size_t tail, char symbol) {
+    std::size_t count = read_buffer_size - 16;
+    count -= (count + 8 - tail) % 8;
+    std::string head = std::to_string(count + past_end) + " 1 1";
+    head.append(read_buffer_size - count - head.size(), ' ');
+    return head + std::string(count + past_end, symbol);
+}
+
+// Symbols split over reads of many sizes, the buffer still holding other bytes from the read
+// before (a scan that looks past the bytes a read filled sees them), and tokens and white space
+// that reach the read buffer's last byte or one byte past it (in the sanitize build a look one
+// byte too far is a finding). With cross_cost 1 a token of kind-1 symbols costs one a symbol.
+TEST(StreamcostRun, SymbolsSplitOverReads) {
+    const std::string ones(3 << 20, '1');
+    const std::string long_token = std::to_string(ones.size() + 1) + " 10 3 0" + ones;
+    const std::string long_answer = std::to_string(1 + 3 + ones.size());
+    const SplitCase cases[] = {
+        {"earlier blanks behind four symbols", "8 3 1  " "0000" "0000\n", {7, 4, 5}, "8"},
+        {"an earlier symbol behind four symbols", "10 3 1 00000" "1111" "0\n", {12, 4, 2}, "12"},
+        {"one byte, then many", "9 2 2 " "0" "10101010 9", {6, 1, 5, 2, 1}, "13"},
+        {"whole", long_token, {}, long_answer},
+        {"64 KiB reads", long_token, {65536}, long_answer},
+        {"reads of a prime size", long_token, {4093}, long_answer},
+        {"reads of every size", long_token, {4093, 17, 65536, 1, 8, 7, 9, 300000}, long_answer},
+        {"blanks up to the buffer's last byte", "1 1 1" + std::string(read_buffer_size - 5, ' ') + "0", {}, "1"},
+        {"a token ending at the buffer's last byte", symbols_to_buffer_end(0, 7, '1'), {},
+         std::to_string(read_buffer_size - 17)},
+        {"a token ending one byte past the buffer", symbols_to_buffer_end(1, 7, '1'), {},
+         std::to_string(read_buffer_size - 16)},
+        // Control bytes below 0x21 make the scan look at each byte of a word.
+        {"a token of control bytes ending at the buffer's last byte", symbols_to_buffer_end(0, 0, '\x01'), {},
+         std::to_string(read_buffer_size - 16)},
+        {"a token of control bytes ending one byte past the buffer", symbols_to_buffer_end(1, 0, '\x01'), {},
+         std::to_string(read_buffer_size - 15)},
+    };
+    for (const SplitCase& c : cases) {
+        MemoryInput input(c.input, {.reads = c.reads});
+        const Outcome outcome = run_on(solve, input);
+        EXPECT_EQ(outcome.status, status_of(ExitStatus::success)) << c.name;
+        EXPECT_EQ(outcome.out, program_line(c.answer)) << c.name;
+        EXPECT_EQ(outcome.err, "") << c.name;
     }
 }
 
@@ -135,6 +177,9 @@ TEST(StreamcostRun, RejectedInputs) {
         {"1 \x1f\x7f 1 0", "cross_cost: expected a number, found \"\\x1f\\x7f\""},
         {"1 \"\\! 1 0", "cross_cost: expected a number, found \"\\x22\\x5c!\""},
         {"1 1 abcdefghijklmnopqrstuvwxyz", "switch_cost: expected a number, found \"abcdefghijklmnop...\""},
+        // Malformed text that runs straight into the end of the input.
+        {"1 1 x", "switch_cost: expected a number, found \"x\""},
+        {"1 1 -", "switch_cost: expected a number, found \"-\""},
         {"9223372036854775808 1 1", "symbol_count: out of the signed 64-bit range: \"9223372036854775808\""},
         {"0 -9223372036854775809 1", "cross_cost: out of the signed 64-bit range: \"-9223372036854775809\""},
         {"0 0 99999999999999999999999999999",
@@ -151,13 +196,13 @@ TEST(StreamcostRun, RejectedInputs) {
     };
     for (const FailureCase& c : cases) {
         for (const auto& shape : stream_shapes) {
+            const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
             MemoryInput input = shape.input(c.input);
-            const Outcome outcome = run_on(input, shape.output(), shape.output());
-            EXPECT_EQ(outcome.status, ExitStatus::failure) << "input=\"" << c.input << "\" streams: " << shape.name;
-            EXPECT_EQ(outcome.out, "") << "input=\"" << c.input << "\" streams: " << shape.name;
-            EXPECT_EQ(outcome.err, line("streamcost: " + std::string(c.message)))
-                << "input=\"" << c.input << "\" streams: " << shape.name;
-            EXPECT_TRUE(outcome.waited_right) << "input=\"" << c.input << "\" streams: " << shape.name;
+            const Outcome outcome = run_on(solve, input, shape.output(), shape.output());
+            EXPECT_EQ(outcome.status, status_of(ExitStatus::failure)) << label;
+            EXPECT_EQ(outcome.out, "") << label;
+            EXPECT_EQ(outcome.err, program_line("streamcost: " + std::string(c.message))) << label;
+            EXPECT_TRUE(outcome.kept_protocol) << label;
         }
     }
 }
@@ -166,36 +211,94 @@ TEST(StreamcostRun, FailedReadAtEveryPoint) {
     const std::string input = "4 10 3 0000";
     // A read that fails before the last needed byte ends the run; one after it is never made.
     for (std::size_t fail_at = 0; fail_at < input.size(); ++fail_at) {
-        MemoryInput source(input, 1, fail_at, EIO);
-        const Outcome outcome = run_on(source);
-        EXPECT_EQ(outcome.status, ExitStatus::failure) << "fail_at=" << fail_at;
+        MemoryInput source(input, {.reads = {1}, .fail_at = fail_at, .error = EIO});
+        const Outcome outcome = run_on(solve, source);
+        EXPECT_EQ(outcome.status, status_of(ExitStatus::failure)) << "fail_at=" << fail_at;
         EXPECT_EQ(outcome.out, "") << "fail_at=" << fail_at;
-        EXPECT_EQ(outcome.err, line("streamcost: cannot read standard input: Input/output error"))
+        EXPECT_EQ(outcome.err, program_line("streamcost: cannot read standard input: Input/output error"))
             << "fail_at=" << fail_at;
     }
-    MemoryInput after_symbols(input, 1, input.size(), EIO);
-    EXPECT_EQ(run_on(after_symbols).out, line("4"));
+    MemoryInput after_symbols(input, {.reads = {1}, .fail_at = input.size(), .error = EIO});
+    EXPECT_EQ(run_on(solve, after_symbols).out, program_line("4"));
 }
 
+struct InputEndCase {
+    std::string_view name;
+    std::string input;
+    InputPlan plan;
+    ExitStatus status;
+    std::string_view out;  // the answer, or with a failure the message
+};
+
+// How reads that do not serve bytes end a run: a broken pipe is the end of the input, and a wait
+// that fails after EAGAIN is a failed read.
+TEST(StreamcostRun, InputThatStopsServing) {
+    const InputEndCase cases[] = {
+        {"broken pipe after the symbols", "4 10 3 0000", {.fail_at = 11, .error = EPIPE}, ExitStatus::success, "4"},
+        {"broken pipe after a number", "0 5 7", {.fail_at = 5, .error = EPIPE}, ExitStatus::success, "0"},
+        {"broken pipe inside the symbols", "4 10 3 0000", {.fail_at = 9, .error = EPIPE}, ExitStatus::failure,
+         "symbols: expected 4, found 2"},
+        {"broken pipe before a number", "4 10 3 0000", {.fail_at = 5, .error = EPIPE}, ExitStatus::failure,
+         "switch_cost: expected a number, found the end of the input"},
+        {"failed wait inside a number", "4 10 3 0000", {.fail_at = 3, .error = EAGAIN, .wait_error = EBADF},
+         ExitStatus::failure, "cannot read standard input: Bad file descriptor"},
+        {"failed wait inside the symbols", "4 10 3 0000",
+         {.reads = {1}, .fail_at = 8, .error = EAGAIN, .wait_error = ENOMEM}, ExitStatus::failure,
+         "cannot read standard input: Cannot allocate memory"},
+        {"failed wait before anything", "4 10 3 0000", {.wait_error = EINVAL, .stutter = true}, ExitStatus::failure,
+         "cannot read standard input: Invalid argument"},
+    };
+    for (const InputEndCase& c : cases) {
+        MemoryInput input(c.input, c.plan);
+        const Outcome outcome = run_on(solve, input);
+        EXPECT_EQ(outcome.status, status_of(c.status)) << c.name;
+        EXPECT_TRUE(outcome.kept_protocol) << c.name;
+        if (c.status == ExitStatus::success) {
+            EXPECT_EQ(outcome.out, program_line(c.out)) << c.name;
+            EXPECT_EQ(outcome.err, "") << c.name;
+        } else {
+            EXPECT_EQ(outcome.out, "") << c.name;
+            EXPECT_EQ(outcome.err, program_line("streamcost: " + std::string(c.out))) << c.name;
+        }
+    }
+}
+
+struct OutputCase {
+    std::string_view name;
+    std::string input;
+    OutputPlan plan;
+    ExitStatus status;
+    std::string_view out;      // the answer, or with a failure what reached standard output
+    std::string_view failure;  // the error line, or empty
+};
+
 TEST(StreamcostRun, OutputFailures) {
-    {
-        MemoryInput input("4 10 3 0000");
-        const Outcome outcome = run_on(input, MemoryOutput(0));
-        EXPECT_EQ(outcome.status, ExitStatus::failure);
-        EXPECT_EQ(outcome.err, line("streamcost: cannot write standard output: No space left on device"));
-    }
-    {
-        // A device that takes one byte and is then full.
-        MemoryInput input("4 10 3 0000");
-        const Outcome outcome = run_on(input, MemoryOutput(1));
-        EXPECT_EQ(outcome.status, ExitStatus::failure);
-    }
-    {
-        // Short writes are carried on until the whole line is out.
-        MemoryInput input("0 0 -9223372036854775808");
-        const Outcome outcome = run_on(input, MemoryOutput(never, 1));
-        EXPECT_EQ(outcome.status, ExitStatus::success);
-        EXPECT_EQ(outcome.out, line("-9223372036854775808"));
+    const OutputCase cases[] = {
+        {"a full device", "4 10 3 0000", {.capacity = 0}, ExitStatus::failure, "",
+         "cannot write standard output: No space left on device"},
+        {"a device that takes one byte and is then full", "4 10 3 0000", {.capacity = 1}, ExitStatus::failure, "4",
+         "cannot write standard output: No space left on device"},
+        {"short writes are carried on until the whole line is out", "0 0 -9223372036854775808", {.max_write = 1},
+         ExitStatus::success, "-9223372036854775808", ""},
+        {"a device that takes nothing and says nothing", "4 10 3 0000", {.capacity = 0, .error = 0},
+         ExitStatus::failure, "", "cannot write standard output: Input/output error"},
+        {"a device that takes one byte, then nothing", "4 10 3 0000", {.capacity = 1, .error = 0},
+         ExitStatus::failure, "4", "cannot write standard output: Input/output error"},
+        {"a wait that fails", "4 10 3 0000", {.wait_error = EBADF, .stutter = true}, ExitStatus::failure, "",
+         "cannot write standard output: Bad file descriptor"},
+    };
+    for (const OutputCase& c : cases) {
+        MemoryInput input(c.input);
+        const Outcome outcome = run_on(solve, input, MemoryOutput(c.plan));
+        EXPECT_EQ(outcome.status, status_of(c.status)) << c.name;
+        if (c.status == ExitStatus::success) {
+            EXPECT_EQ(outcome.out, program_line(c.out)) << c.name;
+        } else {
+            EXPECT_EQ(outcome.out, c.out) << c.name;
+        }
+        EXPECT_EQ(outcome.err, c.failure.empty() ? "" : program_line("streamcost: " + std::string(c.failure)))
+            << c.name;
+        EXPECT_TRUE(outcome.kept_protocol) << c.name;
     }
 }
 
@@ -210,7 +313,7 @@ struct CommandCase {
 // The text --help and --version ask for is written like the answer: a failed write is a failure.
 // Only a run without arguments reads the input.
 TEST(StreamcostRun, CommandLines) {
-    const std::string full = line("streamcost: cannot write standard output: No space left on device");
+    const std::string full = program_line("streamcost: cannot write standard output: No space left on device");
     const CommandCase cases[] = {
         {{}, never, ExitStatus::success, "4", ""},
         {{"--help"}, never, ExitStatus::success, "Usage: streamcost ", ""},
@@ -222,17 +325,13 @@ TEST(StreamcostRun, CommandLines) {
         {{"x"}, 0, ExitStatus::usage, "", "streamcost: unexpected argument 'x'"},
     };
     for (const CommandCase& c : cases) {
-        const std::string label = (c.arguments.empty() ? "no arguments" : c.arguments[0]) +
-                                  std::string(" out_capacity=") + std::to_string(c.out_capacity);
-        MemoryInput input("4 10 3 0000");
-        MemoryOutput output(c.out_capacity);
-        MemoryOutput errors;
-        const costcore::CommandLine command = testing_support::command_line("streamcost", c.arguments);
-        EXPECT_EQ(streamcost::run_program(command, input, output, errors), c.status) << label;
-        EXPECT_EQ(output.text.substr(0, c.out_start.size()), c.out_start) << label;
-        EXPECT_EQ(errors.text.substr(0, c.err.size()), c.err) << label;
-        EXPECT_EQ(errors.text.empty(), c.err.empty()) << label;
-        EXPECT_EQ(input.consumed() != 0, c.arguments.empty()) << label;
+        const CommandOutcome outcome =
+            run_command(&run_streamcost_program, "streamcost", c.arguments, "4 10 3 0000", c.out_capacity);
+        EXPECT_EQ(outcome.read_input, c.arguments.empty()) << outcome.label;
+        EXPECT_EQ(outcome.status, status_of(c.status)) << outcome.label;
+        EXPECT_EQ(outcome.out.substr(0, c.out_start.size()), c.out_start) << outcome.label;
+        EXPECT_EQ(outcome.err.substr(0, c.err.size()), c.err) << outcome.label;
+        EXPECT_EQ(outcome.err.empty(), c.err.empty()) << outcome.label;
     }
 }
 
@@ -275,6 +374,64 @@ TEST(FindWhiteSpace, EachSeparatorAtEachPosition) {
     const std::string symbols("\x00\x08\x0e\x1f\x21\x7f\x80\xa0\x85\xff", 10);
     const auto* begin = reinterpret_cast<const unsigned char*>(symbols.data());
     EXPECT_EQ(streamcost::find_white_space(begin, begin + symbols.size()), begin + symbols.size());
+}
+
+
+// The sizes a run asked its buffer source for, and the most it hands out.
+std::vector<std::size_t> requested_sizes;
+std::size_t largest_granted = 0;
+
+void* allocate_up_to_largest(std::size_t size) noexcept {
+    requested_sizes.push_back(size);
+    return size <= largest_granted ? std::malloc(size) : nullptr;
+}
+
+void release(void* block) noexcept { std::free(block); }
+
+const streamcost::BufferSource limited_buffers = {&allocate_up_to_largest, &release};
+
+struct BufferCase {
+    std::size_t largest_granted;
+    std::vector<std::size_t> requested;  // in KiB
+};
+
+// With memory short the read buffer is halved until it can be had, down to 4 KiB; a long
+// instance is answered through the smallest, and without even that the run fails before it reads.
+TEST(StreamcostRun, ReadBufferShrinksWhenMemoryIsShort) {
+    std::string symbols(100'000, '1');
+    symbols[0] = '0';
+    const std::string input = std::to_string(symbols.size()) + " 10 3\n" + symbols + "\n";
+    const std::string answer = std::to_string(1 + 3 + (symbols.size() - 1));
+    const BufferCase cases[] = {
+        {std::size_t{1} << 20, {1024}},
+        {(std::size_t{1} << 20) - 1, {1024, 512}},
+        {std::size_t{64} << 10, {1024, 512, 256, 128, 64}},
+        {std::size_t{4} << 10, {1024, 512, 256, 128, 64, 32, 16, 8, 4}},
+    };
+    for (const BufferCase& c : cases) {
+        requested_sizes.clear();
+        largest_granted = c.largest_granted;
+        MemoryInput source(input);
+        MemoryOutput output;
+        MemoryOutput errors;
+        EXPECT_EQ(streamcost::solve_instance(source, output, errors, limited_buffers), ExitStatus::success)
+            << "largest_granted=" << c.largest_granted;
+        EXPECT_EQ(output.text, program_line(answer)) << "largest_granted=" << c.largest_granted;
+        std::vector<std::size_t> requested;
+        for (const std::size_t kib : c.requested) requested.push_back(kib << 10);
+        EXPECT_EQ(requested_sizes, requested) << "largest_granted=" << c.largest_granted;
+    }
+
+    requested_sizes.clear();
+    largest_granted = (std::size_t{4} << 10) - 1;
+    MemoryInput source(input);
+    MemoryOutput output;
+    MemoryOutput errors;
+    EXPECT_EQ(streamcost::solve_instance(source, output, errors, limited_buffers), ExitStatus::failure);
+    EXPECT_EQ(output.text, "");
+    EXPECT_EQ(errors.text, program_line("streamcost: cannot allocate the read buffer"));
+    EXPECT_EQ(source.consumed(), 0u);
+    EXPECT_EQ(requested_sizes.back(), std::size_t{4} << 10);
 }
 
 }  // namespace

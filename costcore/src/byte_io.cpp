@@ -32,11 +32,14 @@ int wait_through_signals(Wait&& wait) {
 
 bool would_block(int error) noexcept { return error == EAGAIN || error == EWOULDBLOCK; }
 
-ReadResult read_some(Input& input, char* buffer, std::size_t capacity) {
+IoResult read_some(Input& input, char* buffer, std::size_t capacity) {
     for (;;) {
-        const ReadResult result = input.read(buffer, capacity);
+        const IoResult result = input.read(buffer, capacity);
         if (result.error == EINTR) {
             continue;
+        }
+        if (result.error == EPIPE) {
+            return {};
         }
         if (!would_block(result.error)) {
             return result;
@@ -49,7 +52,7 @@ ReadResult read_some(Input& input, char* buffer, std::size_t capacity) {
 
 int write_all(Output& output, std::string_view data) {
     while (!data.empty()) {
-        const WriteResult result = output.write(data.data(), data.size());
+        const IoResult result = output.write(data.data(), data.size());
         data.remove_prefix(result.count);
         if (result.error == EINTR) {
             continue;
@@ -72,11 +75,11 @@ int write_all(Output& output, std::string_view data) {
 
 #ifdef _WIN32
 
-ReadResult FdInput::read(char* buffer, std::size_t capacity) {
+IoResult FdInput::read(char* buffer, std::size_t capacity) {
     const auto request = static_cast<unsigned int>(capacity < INT_MAX ? capacity : INT_MAX);
     const int count = ::_read(fd_, buffer, request);
     if (count < 0) {
-        return {0, errno == EPIPE ? 0 : errno};
+        return {0, errno};
     }
     return {static_cast<std::size_t>(count), 0};
 }
@@ -85,7 +88,7 @@ ReadResult FdInput::read(char* buffer, std::size_t capacity) {
 // wait for it, and the read or write fails with that error.
 int FdInput::wait_until_readable() { return EAGAIN; }
 
-WriteResult FdOutput::write(const char* data, std::size_t size) {
+IoResult FdOutput::write(const char* data, std::size_t size) {
     const auto request = static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
     const int count = ::_write(fd_, data, request);
     if (count < 0) {
@@ -128,18 +131,18 @@ int wait_once(int fd, Readiness readiness) {
 
 }  // namespace
 
-ReadResult FdInput::read(char* buffer, std::size_t capacity) {
+IoResult FdInput::read(char* buffer, std::size_t capacity) {
     const std::size_t request = capacity < SSIZE_MAX ? capacity : SSIZE_MAX;
     const ssize_t count = ::read(fd_, buffer, request);
     if (count < 0) {
-        return {0, errno == EPIPE ? 0 : errno};
+        return {0, errno};
     }
     return {static_cast<std::size_t>(count), 0};
 }
 
 int FdInput::wait_until_readable() { return wait_once(fd_, Readiness::readable); }
 
-WriteResult FdOutput::write(const char* data, std::size_t size) {
+IoResult FdOutput::write(const char* data, std::size_t size) {
     const std::size_t request = size < SSIZE_MAX ? size : SSIZE_MAX;
     const ssize_t count = ::write(fd_, data, request);
     if (count < 0) {

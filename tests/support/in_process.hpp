@@ -1,48 +1,74 @@
-// What the in-process tests of both programs share: the shapes their streams may take, and
-// command lines as main reads them.
+// What the in-process tests of both programs share: one whole run over memory streams, the shapes
+// those streams may take, and command lines as main reads them.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "costcore/answer_line.hpp"
+#include "costcore/byte_io.hpp"
 #include "costcore/command_line.hpp"
-#include "costcore/memory_io.hpp"
+#include "lines.hpp"
+#include "memory_streams.hpp"
 
 namespace testing_support {
 
+// A program's solve_instance, its status as a number.
+using SolveInstance = int(costcore::Input& input, costcore::Output& output, costcore::Output& errors);
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+    bool kept_protocol;  // every stream was called as a descriptor allows (memory_streams.hpp)
+};
+
+// `solve` over `input` and the two outputs, and what came of it.
+Outcome run_on(SolveInstance* solve, MemoryInput& input, MemoryOutput output = MemoryOutput(),
+               MemoryOutput errors = MemoryOutput());
+
+// `text` and the line end of the programs built with these tests.
+inline std::string program_line(std::string_view text) { return line(text, costcore::line_end); }
+
 // Ways the streams of an in-memory run may serve it that must not change how it ends: whole or
-// byte-sized pieces, and calls first answered with EINTR or EAGAIN, as an interrupted or a
-// non-blocking descriptor would answer them.
+// byte-sized pieces, and every call first answered EINTR and then EAGAIN (its wait first EINTR),
+// as an interrupted, non-blocking descriptor would answer it.
 struct StreamShape {
     std::string_view name;
     std::size_t piece;  // the most a read or write passes on
-    costcore::Stutter stutter;
+    bool stutter;
 
-    costcore::MemoryInput input(std::string data) const {
-        return costcore::MemoryInput(std::move(data), piece, costcore::never, EIO, stutter);
-    }
-    costcore::MemoryOutput output() const { return costcore::MemoryOutput(costcore::never, piece, ENOSPC, stutter); }
+    MemoryInput input(std::string data) const;
+    MemoryOutput output() const;
 };
 
 inline constexpr StreamShape stream_shapes[] = {
-    {"whole", costcore::never, {}},
-    {"bytes", 1, {}},
-    {"bytes, each call interrupted", 1, {.interrupt = true}},
-    {"bytes, each call not ready", 1, {.would_block = true}},
-    {"bytes, not ready, the wait interrupted", 1, {.would_block = true, .interrupt_wait = true}},
-    {"whole, every kind of stutter", costcore::never, {true, true, true}},
+    {"whole", never, false},
+    {"bytes", 1, false},
+    {"bytes, each call interrupted, then not ready", 1, true},
 };
 
 // What main reads from `program` run with `arguments` (string literals: the result points
 // into them).
-inline costcore::CommandLine command_line(const char* program, const std::vector<const char*>& arguments) {
-    std::vector<const char*> argv = {program};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return costcore::read_command_line(static_cast<int>(argv.size()), argv.data());
-}
+costcore::CommandLine command_line(const char* program, const std::vector<const char*>& arguments);
+
+// A program's run_program, its status as a number.
+using RunProgram = int(const costcore::CommandLine& command, costcore::Input& input, costcore::Output& output,
+                       costcore::Output& errors);
+
+struct CommandOutcome {
+    std::string label;  // the arguments and the output's capacity, to name a row of a table
+    int status;
+    std::string out;
+    std::string err;
+    bool read_input;  // whether any of the input was read
+};
+
+// `program` run as main runs it with `arguments`, over `input`, with a standard output that takes
+// at most `out_capacity` bytes.
+CommandOutcome run_command(RunProgram* run, const char* program, const std::vector<const char*>& arguments,
+                           std::string input, std::size_t out_capacity);
 
 }  // namespace testing_support

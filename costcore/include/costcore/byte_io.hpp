@@ -12,9 +12,9 @@
 
 namespace costcore {
 
-// What one read returned: `count` bytes, or the end of the input (count 0, error 0), or a failure
-// (count 0 and the platform's error number).
-struct ReadResult {
+// What one read or write passed on: `count` bytes, and the platform's error number when it stopped
+// short. A read of count 0 and error 0 is the end of the input.
+struct IoResult {
     std::size_t count = 0;
     int error = 0;
 };
@@ -22,7 +22,7 @@ struct ReadResult {
 class Input {
 public:
     // One attempt to read at most `capacity` bytes into `buffer`.
-    virtual ReadResult read(char* buffer, std::size_t capacity) = 0;
+    virtual IoResult read(char* buffer, std::size_t capacity) = 0;
     // Blocks until a read would find bytes or the end. Returns 0, or the error number of the
     // wait (EINTR: wait again).
     virtual int wait_until_readable() = 0;
@@ -31,16 +31,10 @@ protected:
     ~Input() = default;
 };
 
-// What one write passed on: `count` bytes, and the platform's error number when it stopped short.
-struct WriteResult {
-    std::size_t count = 0;
-    int error = 0;
-};
-
 class Output {
 public:
     // One attempt to pass on a prefix of `data` (possibly all of it).
-    virtual WriteResult write(const char* data, std::size_t size) = 0;
+    virtual IoResult write(const char* data, std::size_t size) = 0;
     // Blocks until a write would take bytes. Returns 0, or the error number of the wait (EINTR:
     // wait again).
     virtual int wait_until_writable() = 0;
@@ -53,19 +47,20 @@ protected:
 bool would_block(int error) noexcept;
 
 // Reads at least one byte, the end or a failure: retries interrupted reads and waits for a
-// stream that is not ready. The failure is the read's error, or the wait's.
-ReadResult read_some(Input& input, char* buffer, std::size_t capacity);
+// stream that is not ready. The failure is the read's error, or the wait's. A read that fails
+// with EPIPE (a broken pipe, on some systems) is the end of the input.
+IoResult read_some(Input& input, char* buffer, std::size_t capacity);
 
 // Writes all of `data`, retrying short and interrupted writes and waiting for a stream that is
 // not ready. Returns 0, or the error number of the write (or wait) that failed (EIO when a write
 // passed on nothing without saying why).
 int write_all(Output& output, std::string_view data);
 
-// A file descriptor as an Input; a broken pipe is the end of the input.
+// A file descriptor as an Input.
 class FdInput final : public Input {
 public:
     explicit FdInput(int fd) : fd_(fd) {}
-    ReadResult read(char* buffer, std::size_t capacity) override;
+    IoResult read(char* buffer, std::size_t capacity) override;
     int wait_until_readable() override;
 
 private:
@@ -76,7 +71,7 @@ private:
 class FdOutput final : public Output {
 public:
     explicit FdOutput(int fd) : fd_(fd) {}
-    WriteResult write(const char* data, std::size_t size) override;
+    IoResult write(const char* data, std::size_t size) override;
     int wait_until_writable() override;
 
 private:
