@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "lines.hpp"
+
 extern char** environ;
 
 namespace testing_support {
@@ -198,9 +200,7 @@ std::string_view expected_line_end() {
     return environment("COSTTOOLS_LINE_END") == "crlf" ? std::string_view("\r\n") : std::string_view("\n");
 }
 
-std::string line(std::string_view text) {
-    return std::string(text) + std::string(expected_line_end());
-}
+std::string line(std::string_view text) { return line(text, expected_line_end()); }
 
 ProcessResult run_process(const std::string& path, std::string_view input,
                           const ProcessOptions& options) {
