@@ -13,6 +13,16 @@
 #define COSTCORE_X86_LOOPS 0
 #endif
 
+// Where the C library keeps what it found of the processor at start-up and the compiler takes its
+// C header as C++ (glibc 2.33 on, with GCC; Clang does not accept the header's _Bool), the
+// features are read from there: that costs no CPUID instruction, and it follows what
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,... turns off. Elsewhere the compiler's own check finds them.
+#if COSTCORE_X86_LOOPS && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#define COSTCORE_CPU_FEATURES_FROM_GLIBC 1
+#else
+#define COSTCORE_CPU_FEATURES_FROM_GLIBC 0
+#endif
+
 #include <span>
 
 namespace costcore {
