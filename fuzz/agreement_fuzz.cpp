@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "advance_rows.hpp"
 #include "costcore/answer_line.hpp"
 #include "costcore/memory_io.hpp"
 #include "costcore/recurrence.hpp"
-#include "costcore/recurrence_variants.hpp"
 #include "fuzz_support.hpp"
 #include "linecost/run.hpp"
 #include "streamcost/run.hpp"

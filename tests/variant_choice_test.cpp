@@ -1,0 +1,122 @@
+// Which variant of advance_rows and which line-stop scan run: the last of each table that this
+// processor runs. CTest runs these tests as they are, and again with GLIBC_TUNABLES turning AVX2,
+// then AVX2 and SSE4.2, off, as on processors without them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "advance_rows.hpp"
+#include "costcore/cpu_features.hpp"
+#include "linecost/line_stops.hpp"
+
+namespace {
+
+// Whether GLIBC_TUNABLES, as this run got it, turns `feature` off: "glibc.cpu.hwcaps=-AVX2,-SSE4_2"
+// turns off AVX2 and SSE4_2.
+bool tunables_turn_off(std::string_view feature) {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables == nullptr) {
+        return false;
+    }
+    const std::string_view text(tunables);
+    constexpr std::string_view hwcaps = "glibc.cpu.hwcaps=";
+    const std::size_t start = text.find(hwcaps);
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    std::string_view list = text.substr(start + hwcaps.size());
+    list = list.substr(0, list.find(':'));
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        if (item.size() == feature.size() + 1 && item.front() == '-' && item.substr(1) == feature) {
+            return true;
+        }
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
+
+bool tunables_turn_anything_off() { return tunables_turn_off("AVX2") || tunables_turn_off("SSE4_2"); }
+
+// The features come from the C library where it has them, and so follow the tunables; the
+// compiler's own check reads the processor itself.
+TEST(CpuFeatures, AreTheProcessorsLessWhatTheTunablesTurnOff) {
+#if COSTCORE_X86_LOOPS
+    if (!COSTCORE_CPU_FEATURES_FROM_GLIBC && tunables_turn_anything_off()) {
+        GTEST_SKIP() << "the features come from the compiler's check, which GLIBC_TUNABLES does not reach";
+    }
+    __builtin_cpu_init();
+    EXPECT_EQ(costcore::cpu_features().sse42, __builtin_cpu_supports("sse4.2") != 0 && !tunables_turn_off("SSE4_2"));
+    EXPECT_EQ(costcore::cpu_features().avx2, __builtin_cpu_supports("avx2") != 0 && !tunables_turn_off("AVX2"));
+#else
+    EXPECT_FALSE(costcore::cpu_features().sse42);
+    EXPECT_FALSE(costcore::cpu_features().avx2);
+#endif
+}
+
+// The name of the variant the chosen one must be, from the processor's features.
+std::string_view expected_advance_rows_variant() {
+    if (costcore::cpu_features().avx2) {
+        return "avx2";
+    }
+    return costcore::cpu_features().sse42 ? "sse4.2" : "portable";
+}
+
+TEST(VariantChoice, AdvanceRowsRunsTheLastVariantThatRunsHere) {
+    const auto variants = costcore::advance_rows_variants();
+    ASSERT_FALSE(variants.empty());
+    // The portable variant runs everywhere, so the variant tests hold it to advance_row on every
+    // processor, x86-64 included.
+    EXPECT_EQ(variants.front().name, "portable");
+    EXPECT_TRUE(variants.front().runs_here);
+    EXPECT_EQ(variants.front().function, &costcore::advance_rows_portable);
+    const costcore::AdvanceRowsVariant* last_that_runs = nullptr;
+    for (const costcore::AdvanceRowsVariant& variant : variants) {
+        if (variant.runs_here) {
+            last_that_runs = &variant;
+        }
+    }
+    ASSERT_NE(last_that_runs, nullptr);
+    EXPECT_EQ(costcore::chosen_advance_rows(), last_that_runs->function) << last_that_runs->name;
+    EXPECT_EQ(last_that_runs->name, expected_advance_rows_variant());
+    if (COSTCORE_CPU_FEATURES_FROM_GLIBC && tunables_turn_off("AVX2")) {
+        EXPECT_NE(last_that_runs->name, "avx2");
+    }
+}
+
+TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
+    const auto scans = linecost::line_stop_scans();
+    ASSERT_FALSE(scans.empty());
+    const linecost::LineStopScanVariant* last_that_runs = nullptr;
+    for (const linecost::LineStopScanVariant& scan : scans) {
+        if (scan.runs_here) {
+            last_that_runs = &scan;
+        }
+    }
+    ASSERT_NE(last_that_runs, nullptr);
+    EXPECT_EQ(linecost::chosen_line_stop_scan(), last_that_runs->function) << last_that_runs->name;
+#if defined(__SSE2__)
+    // SSE2 is part of every x86-64 processor: without AVX2 that scan runs.
+    EXPECT_EQ(last_that_runs->name, costcore::cpu_features().avx2 ? "avx2" : "sse2");
+#else
+    EXPECT_EQ(last_that_runs->name, "portable");
+#endif
+}
+
+// The benchmarks' way to time another variant: it switches to one that runs here, and to no other.
+TEST(VariantChoice, UseAdvanceRowsVariantPicksOnlyOneThatRunsHere) {
+    costcore::AdvanceRowsFunction* const chosen = costcore::chosen_advance_rows();
+    EXPECT_FALSE(costcore::use_advance_rows_variant("no such variant"));
+    EXPECT_EQ(costcore::chosen_advance_rows(), chosen);
+    for (const costcore::AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
+        EXPECT_EQ(costcore::use_advance_rows_variant(variant.name), variant.runs_here) << variant.name;
+        EXPECT_EQ(costcore::chosen_advance_rows() == variant.function, variant.runs_here) << variant.name;
+    }
+    ASSERT_TRUE(costcore::use_advance_rows_variant(expected_advance_rows_variant()));
+    EXPECT_EQ(costcore::chosen_advance_rows(), chosen);
+}
+
+}  // namespace
