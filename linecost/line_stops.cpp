@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "costcore/cpu_features.hpp"
-
 namespace linecost {
 
 const unsigned char* find_line_stop_portable(const unsigned char* begin, const unsigned char* end) noexcept {
@@ -24,7 +22,7 @@ std::span<const LineStopScanVariant> line_stop_scans() noexcept {
 }
 
 LineStopScan* chosen_line_stop_scan() noexcept {
-    static LineStopScan* const chosen = costcore::last_that_runs_here(line_stop_scans());
+    static LineStopScan* const chosen = costcore::last_that_runs_here(line_stop_scans()).function;
     return chosen;
 }
 

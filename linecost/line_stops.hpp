@@ -2,7 +2,8 @@
 #pragma once
 
 #include <span>
-#include <string_view>
+
+#include "costcore/cpu_features.hpp"
 
 namespace linecost {
 
@@ -26,11 +27,8 @@ const unsigned char* find_line_stop_portable(const unsigned char* begin, const u
 const unsigned char* find_line_stop_sse2(const unsigned char* begin, const unsigned char* end) noexcept;
 const unsigned char* find_line_stop_avx2(const unsigned char* begin, const unsigned char* end) noexcept;
 
-struct LineStopScanVariant {
-    std::string_view name;  // "portable", "sse2", "avx2"
-    LineStopScan* function;
-    bool runs_here;  // whether this processor has the instructions it uses
-};
+// "portable", "sse2", "avx2"
+using LineStopScanVariant = costcore::Variant<LineStopScan>;
 
 // Every compiled form of find_line_stop, the portable one first, then each one that needs more of
 // the processor than those before it; for the tests that hold them against each other.

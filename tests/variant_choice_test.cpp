@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,22 @@ TEST(CpuFeatures, AreTheProcessorsLessWhatTheTunablesTurnOff) {
 #endif
 }
 
+// The last entry of a table that runs here, found without costcore's own chooser.
+template <typename Function>
+const costcore::Variant<Function>& last_that_runs(std::span<const costcore::Variant<Function>> variants) {
+    const costcore::Variant<Function>* last = nullptr;
+    for (const costcore::Variant<Function>& variant : variants) {
+        if (variant.runs_here) {
+            last = &variant;
+        }
+    }
+    if (last == nullptr) {
+        ADD_FAILURE() << "no entry runs here, not even the first";
+        return variants.front();
+    }
+    return *last;
+}
+
 // The name of the variant the chosen one must be, from the processor's features.
 std::string_view expected_advance_rows_variant() {
     if (costcore::cpu_features().avx2) {
@@ -73,36 +90,24 @@ TEST(VariantChoice, AdvanceRowsRunsTheLastVariantThatRunsHere) {
     EXPECT_EQ(variants.front().name, "portable");
     EXPECT_TRUE(variants.front().runs_here);
     EXPECT_EQ(variants.front().function, &costcore::advance_rows_portable);
-    const costcore::AdvanceRowsVariant* last_that_runs = nullptr;
-    for (const costcore::AdvanceRowsVariant& variant : variants) {
-        if (variant.runs_here) {
-            last_that_runs = &variant;
-        }
-    }
-    ASSERT_NE(last_that_runs, nullptr);
-    EXPECT_EQ(costcore::chosen_advance_rows(), last_that_runs->function) << last_that_runs->name;
-    EXPECT_EQ(last_that_runs->name, expected_advance_rows_variant());
+    const costcore::AdvanceRowsVariant& chosen = last_that_runs(variants);
+    EXPECT_EQ(costcore::chosen_advance_rows(), chosen.function) << chosen.name;
+    EXPECT_EQ(chosen.name, expected_advance_rows_variant());
     if (COSTCORE_CPU_FEATURES_FROM_GLIBC && tunables_turn_off("AVX2")) {
-        EXPECT_NE(last_that_runs->name, "avx2");
+        EXPECT_NE(chosen.name, "avx2");
     }
 }
 
 TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
     const auto scans = linecost::line_stop_scans();
     ASSERT_FALSE(scans.empty());
-    const linecost::LineStopScanVariant* last_that_runs = nullptr;
-    for (const linecost::LineStopScanVariant& scan : scans) {
-        if (scan.runs_here) {
-            last_that_runs = &scan;
-        }
-    }
-    ASSERT_NE(last_that_runs, nullptr);
-    EXPECT_EQ(linecost::chosen_line_stop_scan(), last_that_runs->function) << last_that_runs->name;
+    const linecost::LineStopScanVariant& chosen = last_that_runs(scans);
+    EXPECT_EQ(linecost::chosen_line_stop_scan(), chosen.function) << chosen.name;
 #if defined(__SSE2__)
     // SSE2 is part of every x86-64 processor: without AVX2 that scan runs.
-    EXPECT_EQ(last_that_runs->name, costcore::cpu_features().avx2 ? "avx2" : "sse2");
+    EXPECT_EQ(chosen.name, costcore::cpu_features().avx2 ? "avx2" : "sse2");
 #else
-    EXPECT_EQ(last_that_runs->name, "portable");
+    EXPECT_EQ(chosen.name, "portable");
 #endif
 }
 

@@ -2,8 +2,6 @@
 // this processor can run.
 #include "advance_rows.hpp"
 
-#include "costcore/cpu_features.hpp"
-
 namespace costcore {
 
 std::span<const AdvanceRowsVariant> advance_rows_variants() noexcept {
@@ -20,7 +18,7 @@ std::span<const AdvanceRowsVariant> advance_rows_variants() noexcept {
 namespace {
 
 AdvanceRowsFunction*& chosen() noexcept {
-    static AdvanceRowsFunction* function = last_that_runs_here(advance_rows_variants());
+    static AdvanceRowsFunction* function = last_that_runs_here(advance_rows_variants()).function;
     return function;
 }
 

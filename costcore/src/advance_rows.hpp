@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "costcore/cpu_features.hpp"
 #include "costcore/recurrence.hpp"
 
 namespace costcore {
@@ -61,11 +62,8 @@ void advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t
 void advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                        Cost switch_cost) noexcept;
 
-struct AdvanceRowsVariant {
-    std::string_view name;  // "portable", "sse4.2", "avx2"
-    AdvanceRowsFunction* function;
-    bool runs_here;  // whether this processor has the instructions it uses
-};
+// "portable", "sse4.2", "avx2"
+using AdvanceRowsVariant = Variant<AdvanceRowsFunction>;
 
 // Every compiled variant: the portable one first, then each one that needs more of the processor
 // than those before it. advance_rows runs the last of them that runs here.

@@ -24,6 +24,7 @@
 #endif
 
 #include <span>
+#include <string_view>
 
 namespace costcore {
 
@@ -35,18 +36,27 @@ struct CpuFeatures {
 // This processor's features, found on the first call; all false where no x86 loop is compiled.
 const CpuFeatures& cpu_features() noexcept;
 
-// The function of the last of `variants` (records with `function` and `runs_here`) that this
-// processor runs. Every list of variants puts the portable one first, which runs everywhere, and
-// then each one that needs more of the processor after those it is faster than.
-template <typename Variant>
-auto last_that_runs_here(std::span<const Variant> variants) noexcept {
-    decltype(variants.front().function) chosen = nullptr;
-    for (const Variant& variant : variants) {
+// One entry of a table of variants: a function compiled for an instruction set, its name, and
+// whether this processor has that instruction set. Every table puts the portable variant first,
+// which runs everywhere, and then each one that needs more of the processor after those it is
+// faster than.
+template <typename Function>
+struct Variant {
+    std::string_view name;
+    Function* function;
+    bool runs_here;
+};
+
+// The last of `variants` that this processor runs: the fastest.
+template <typename Function>
+const Variant<Function>& last_that_runs_here(std::span<const Variant<Function>> variants) noexcept {
+    const Variant<Function>* chosen = &variants.front();
+    for (const Variant<Function>& variant : variants) {
         if (variant.runs_here) {
-            chosen = variant.function;
+            chosen = &variant;
         }
     }
-    return chosen;
+    return *chosen;
 }
 
 }  // namespace costcore
