@@ -40,13 +40,11 @@ bool tunables_turn_off(std::string_view feature) {
     return false;
 }
 
-bool tunables_turn_anything_off() { return tunables_turn_off("AVX2") || tunables_turn_off("SSE4_2"); }
-
 // The features come from the C library where it has them, and so follow the tunables; the
 // compiler's own check reads the processor itself.
 TEST(CpuFeatures, AreTheProcessorsLessWhatTheTunablesTurnOff) {
 #if COSTCORE_X86_LOOPS
-    if (!COSTCORE_CPU_FEATURES_FROM_GLIBC && tunables_turn_anything_off()) {
+    if (!COSTCORE_CPU_FEATURES_FROM_GLIBC && (tunables_turn_off("AVX2") || tunables_turn_off("SSE4_2"))) {
         GTEST_SKIP() << "the features come from the compiler's check, which GLIBC_TUNABLES does not reach";
     }
     __builtin_cpu_init();
