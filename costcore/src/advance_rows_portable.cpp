@@ -82,12 +82,13 @@ std::uint64_t kinds_of_64(const unsigned char* symbols) noexcept {
 void advance_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
                     const BlockTables& tables) noexcept {
     CostRow start = rows[0];
-    for (std::size_t first = 0; first < blocks; first += blocks_per_kind_word) {
-        const std::size_t run = std::min(blocks - first, blocks_per_kind_word);
-        const unsigned char* const run_symbols = symbols + first * block_size;
-        const std::uint64_t kinds = run == blocks_per_kind_word ? kinds_of_64(run_symbols) : kinds_of_blocks(run_symbols, run);
-        start = run_blocks(rows + first * block_size + 1, start, kinds, run, tables);
+    std::size_t block = 0;
+    for (; blocks - block >= blocks_per_kind_word; block += blocks_per_kind_word) {
+        start = run_blocks(rows + block * block_size + 1, start, kinds_of_64(symbols + block * block_size),
+                           blocks_per_kind_word, tables);
     }
+    run_blocks(rows + block * block_size + 1, start, kinds_of_blocks(symbols + block * block_size, blocks - block),
+               blocks - block, tables);
 }
 
 // One symbol at a time where no sum can wrap but the blocks cannot be used: the last few symbols,
