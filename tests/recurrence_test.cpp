@@ -196,6 +196,11 @@ TEST(Recurrence, InRangeCheckBoundaries) {
     EXPECT_FALSE(sums_stay_in_range(CostRow{{max_cost - 1, 0}}, 2, 1, 0));
     EXPECT_FALSE(sums_stay_in_range(CostRow{{min_cost, 0}}, 0, 1, 0));
     EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, two_to_62));
+    // The largest switch_cost that is taken, from either sign, and one past it.
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, max_cost / 4));
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, -(max_cost / 4)));
+    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, max_cost / 4 + 1));
+    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, -(max_cost / 4) - 1));
     EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, max_cost, 0));
     EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 0, 1, 0));
     // A start row at the top of the range, and no step: nothing is formed.
