@@ -27,7 +27,7 @@ const unsigned char* find_line_stop_portable(const unsigned char* begin, const u
 const unsigned char* find_line_stop_sse2(const unsigned char* begin, const unsigned char* end) noexcept;
 const unsigned char* find_line_stop_avx2(const unsigned char* begin, const unsigned char* end) noexcept;
 
-// "portable", "sse2", "avx2"
+// An entry of the table below, named "portable", "sse2" or "avx2".
 using LineStopScanVariant = costcore::Variant<LineStopScan>;
 
 // Every compiled form of find_line_stop, the portable one first, then each one that needs more of

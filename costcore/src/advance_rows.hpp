@@ -62,7 +62,7 @@ void advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t
 void advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                        Cost switch_cost) noexcept;
 
-// "portable", "sse4.2", "avx2"
+// An entry of the table below, named "portable", "sse4.2" or "avx2".
 using AdvanceRowsVariant = Variant<AdvanceRowsFunction>;
 
 // Every compiled variant: the portable one first, then each one that needs more of the processor
