@@ -99,6 +99,10 @@ TEST(VariantChoice, AdvanceRowsRunsTheLastVariantThatRunsHere) {
 TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
     const auto scans = linecost::line_stop_scans();
     ASSERT_FALSE(scans.empty());
+    // As with advance_rows: the portable scan runs everywhere, and so is tested everywhere.
+    EXPECT_EQ(scans.front().name, "portable");
+    EXPECT_TRUE(scans.front().runs_here);
+    EXPECT_EQ(scans.front().function, &linecost::find_line_stop_portable);
     const linecost::LineStopScanVariant& chosen = last_that_runs(scans);
     EXPECT_EQ(linecost::chosen_line_stop_scan(), chosen.function) << chosen.name;
 #if defined(__SSE2__)
