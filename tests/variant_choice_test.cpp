@@ -72,6 +72,16 @@ const costcore::Variant<Function>& last_that_runs(std::span<const costcore::Vari
     return *last;
 }
 
+// A table starts with its portable entry, which runs everywhere: so the tests of each entry hold
+// it to the definition on every processor, x86-64 included.
+template <typename Function>
+void expect_portable_first(std::span<const costcore::Variant<Function>> variants, Function* portable) {
+    ASSERT_FALSE(variants.empty());
+    EXPECT_EQ(variants.front().name, "portable");
+    EXPECT_TRUE(variants.front().runs_here);
+    EXPECT_EQ(variants.front().function, portable);
+}
+
 // The name of the variant the chosen one must be, from the processor's features.
 std::string_view expected_advance_rows_variant() {
     if (costcore::cpu_features().avx2) {
@@ -82,12 +92,7 @@ std::string_view expected_advance_rows_variant() {
 
 TEST(VariantChoice, AdvanceRowsRunsTheLastVariantThatRunsHere) {
     const auto variants = costcore::advance_rows_variants();
-    ASSERT_FALSE(variants.empty());
-    // The portable variant runs everywhere, so the variant tests hold it to advance_row on every
-    // processor, x86-64 included.
-    EXPECT_EQ(variants.front().name, "portable");
-    EXPECT_TRUE(variants.front().runs_here);
-    EXPECT_EQ(variants.front().function, &costcore::advance_rows_portable);
+    ASSERT_NO_FATAL_FAILURE(expect_portable_first(variants, &costcore::advance_rows_portable));
     const costcore::AdvanceRowsVariant& chosen = last_that_runs(variants);
     EXPECT_EQ(costcore::chosen_advance_rows(), chosen.function) << chosen.name;
     EXPECT_EQ(chosen.name, expected_advance_rows_variant());
@@ -98,11 +103,7 @@ TEST(VariantChoice, AdvanceRowsRunsTheLastVariantThatRunsHere) {
 
 TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
     const auto scans = linecost::line_stop_scans();
-    ASSERT_FALSE(scans.empty());
-    // As with advance_rows: the portable scan runs everywhere, and so is tested everywhere.
-    EXPECT_EQ(scans.front().name, "portable");
-    EXPECT_TRUE(scans.front().runs_here);
-    EXPECT_EQ(scans.front().function, &linecost::find_line_stop_portable);
+    ASSERT_NO_FATAL_FAILURE(expect_portable_first(scans, &linecost::find_line_stop_portable));
     const linecost::LineStopScanVariant& chosen = last_that_runs(scans);
     EXPECT_EQ(linecost::chosen_line_stop_scan(), chosen.function) << chosen.name;
 #if defined(__SSE2__)
