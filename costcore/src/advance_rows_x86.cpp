@@ -44,36 +44,47 @@ using FourCells = Cost __attribute__((vector_size(32)));  // two rows, AVX2
     return ~zeros;
 }
 
-// Writes rows[1 .. 4 * blocks] from rows[0] and the symbols, taking the kinds of 64 symbols at a
-// time. Lanes (2j, 2j + 1) of the tables are row j + 1's cells, so a register of `Cells` makes one
-// row or two at a time.
+// Writes the rows of `count` blocks (at most 16) from `out` on, after `start`, the first of them
+// at `symbols`; returns the last row written. Lanes (2j, 2j + 1) of the tables are row j + 1's
+// cells, so a register of `Cells` makes one row or two at a time.
 template <typename Cells>
-[[gnu::always_inline]] inline void advance_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-                                                  const BlockTables& tables) noexcept {
+[[gnu::always_inline]] inline CostRow run_blocks(CostRow* out, CostRow start, const unsigned char* symbols,
+                                                 std::size_t count, const BlockTables& tables) noexcept {
     constexpr std::size_t lanes = sizeof(Cells) / sizeof(Cost);
-    Cost r0 = rows[0].cell[0];
-    Cost r1 = rows[0].cell[1];
-    for (std::size_t first = 0; first < blocks; first += blocks_per_kind_word) {
-        const std::size_t run = std::min(blocks - first, blocks_per_kind_word);
-        const unsigned char* const run_symbols = symbols + first * block_size;
-        std::uint64_t kinds = run == blocks_per_kind_word ? kinds_of_64(run_symbols) : kinds_of_blocks(run_symbols, run);
-        for (std::size_t block = first; block < first + run; ++block) {
-            const auto [from0, from1] = next_products(kinds, tables);
-            const Cells start0 = Cells{} + r0;
-            const Cells start1 = Cells{} + r1;
-            advance_start(r0, r1, from0, from1);
-            for (std::size_t lane = 0; lane < 2 * block_size; lane += lanes) {
-                Cells via0;
-                Cells via1;
-                std::memcpy(&via0, from0 + lane, sizeof via0);
-                std::memcpy(&via1, from1 + lane, sizeof via1);
-                via0 += start0;
-                via1 += start1;
-                const Cells row = via0 > via1 ? via1 : via0;
-                std::memcpy(rows + block * block_size + lane / 2 + 1, &row, sizeof row);
-            }
+    std::uint64_t kinds = count == blocks_per_kind_word ? kinds_of_64(symbols) : kinds_of_blocks(symbols, count);
+    Cost r0 = start.cell[0];
+    Cost r1 = start.cell[1];
+    for (std::size_t block = 0; block < count; ++block) {
+        const auto [from0, from1] = next_products(kinds, tables);
+        const Cells start0 = Cells{} + r0;
+        const Cells start1 = Cells{} + r1;
+        advance_start(r0, r1, from0, from1);
+        for (std::size_t lane = 0; lane < 2 * block_size; lane += lanes) {
+            Cells via0;
+            Cells via1;
+            std::memcpy(&via0, from0 + lane, sizeof via0);
+            std::memcpy(&via1, from1 + lane, sizeof via1);
+            via0 += start0;
+            via1 += start1;
+            const Cells row = via0 > via1 ? via1 : via0;
+            std::memcpy(out + block * block_size + lane / 2, &row, sizeof row);
         }
     }
+    return CostRow{{r0, r1}};
+}
+
+// The same run for each variant, under its own name. Out of line: inlined into the loop over the
+// kind words, GCC 12 makes the SSE4.2 variant about 5 % slower (recurrence_bench).
+[[gnu::target("sse4.2"), gnu::noinline]] CostRow run_blocks_sse42(CostRow* out, CostRow start,
+                                                                  const unsigned char* symbols, std::size_t count,
+                                                                  const BlockTables& tables) noexcept {
+    return run_blocks<TwoCells>(out, start, symbols, count, tables);
+}
+
+[[gnu::target("avx2"), gnu::noinline]] CostRow run_blocks_avx2(CostRow* out, CostRow start,
+                                                               const unsigned char* symbols, std::size_t count,
+                                                               const BlockTables& tables) noexcept {
+    return run_blocks<FourCells>(out, start, symbols, count, tables);
 }
 
 [[gnu::target("sse4.2"), gnu::always_inline]] inline __m128i min_sse42(__m128i a, __m128i b) noexcept {
@@ -102,13 +113,23 @@ template <typename Cells>
     }
 }
 
-// Both variants but the width of their blocks, where the signed comparison leaves the whole range.
-template <typename Cells>
+// run_blocks_sse42 or run_blocks_avx2.
+using BlockRun = CostRow(CostRow* out, CostRow start, const unsigned char* symbols, std::size_t count,
+                         const BlockTables& tables) noexcept;
+
+// Both variants but their run of blocks: the blocks where no sum can wrap (the signed comparison
+// leaves the whole range to them), 64 symbols' kinds at a time, and the wrapping loop over the rest.
 [[gnu::always_inline]] inline void advance_rows_x86(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                                    Cost cross_cost, Cost switch_cost) noexcept {
+                                                    Cost cross_cost, Cost switch_cost, BlockRun* run) noexcept {
     const std::size_t done = symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost);
     if (done != 0) {
-        advance_blocks<Cells>(rows, symbols, done / block_size, make_block_tables(cross_cost, switch_cost));
+        const BlockTables tables = make_block_tables(cross_cost, switch_cost);
+        const std::size_t blocks = done / block_size;
+        CostRow start = rows[0];
+        for (std::size_t first = 0; first < blocks; first += blocks_per_kind_word) {
+            start = run(rows + first * block_size + 1, start, symbols + first * block_size,
+                        std::min(blocks - first, blocks_per_kind_word), tables);
+        }
     }
     wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
 }
@@ -117,12 +138,12 @@ template <typename Cells>
 
 [[gnu::target("sse4.2")]] void advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t count,
                                                   Cost cross_cost, Cost switch_cost) noexcept {
-    advance_rows_x86<TwoCells>(rows, symbols, count, cross_cost, switch_cost);
+    advance_rows_x86(rows, symbols, count, cross_cost, switch_cost, &run_blocks_sse42);
 }
 
 [[gnu::target("avx2")]] void advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count,
                                                Cost cross_cost, Cost switch_cost) noexcept {
-    advance_rows_x86<FourCells>(rows, symbols, count, cross_cost, switch_cost);
+    advance_rows_x86(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
 }
 
 }  // namespace costcore
