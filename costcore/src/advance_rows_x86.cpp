@@ -44,14 +44,13 @@ using FourCells = Cost __attribute__((vector_size(32)));  // two rows, AVX2
     return ~zeros;
 }
 
-// Writes the rows of `count` blocks (at most 16) from `out` on, after `start`, the first of them
-// at `symbols`; returns the last row written. Lanes (2j, 2j + 1) of the tables are row j + 1's
-// cells, so a register of `Cells` makes one row or two at a time.
+// Writes the rows of `count` blocks (at most 16) from `out` on, after `start`, the blocks' patterns
+// in `kinds`, four bits each, the lowest first; returns the last row written. Lanes (2j, 2j + 1) of
+// the tables are row j + 1's cells, so a register of `Cells` makes one row or two at a time.
 template <typename Cells>
-[[gnu::always_inline]] inline CostRow run_blocks(CostRow* out, CostRow start, const unsigned char* symbols,
-                                                 std::size_t count, const BlockTables& tables) noexcept {
+[[gnu::always_inline]] inline CostRow run_blocks(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
+                                                 const BlockTables& tables) noexcept {
     constexpr std::size_t lanes = sizeof(Cells) / sizeof(Cost);
-    std::uint64_t kinds = count == blocks_per_kind_word ? kinds_of_64(symbols) : kinds_of_blocks(symbols, count);
     Cost r0 = start.cell[0];
     Cost r1 = start.cell[1];
     for (std::size_t block = 0; block < count; ++block) {
@@ -75,16 +74,14 @@ template <typename Cells>
 
 // The same run for each variant, under its own name. Out of line: inlined into the loop over the
 // kind words, GCC 12 makes the SSE4.2 variant about 5 % slower (recurrence_bench).
-[[gnu::target("sse4.2"), gnu::noinline]] CostRow run_blocks_sse42(CostRow* out, CostRow start,
-                                                                  const unsigned char* symbols, std::size_t count,
-                                                                  const BlockTables& tables) noexcept {
-    return run_blocks<TwoCells>(out, start, symbols, count, tables);
+[[gnu::target("sse4.2"), gnu::noinline]] CostRow run_blocks_sse42(CostRow* out, CostRow start, std::uint64_t kinds,
+                                                                  std::size_t count, const BlockTables& tables) noexcept {
+    return run_blocks<TwoCells>(out, start, kinds, count, tables);
 }
 
-[[gnu::target("avx2"), gnu::noinline]] CostRow run_blocks_avx2(CostRow* out, CostRow start,
-                                                               const unsigned char* symbols, std::size_t count,
-                                                               const BlockTables& tables) noexcept {
-    return run_blocks<FourCells>(out, start, symbols, count, tables);
+[[gnu::target("avx2"), gnu::noinline]] CostRow run_blocks_avx2(CostRow* out, CostRow start, std::uint64_t kinds,
+                                                               std::size_t count, const BlockTables& tables) noexcept {
+    return run_blocks<FourCells>(out, start, kinds, count, tables);
 }
 
 [[gnu::target("sse4.2"), gnu::always_inline]] inline __m128i min_sse42(__m128i a, __m128i b) noexcept {
@@ -114,7 +111,7 @@ template <typename Cells>
 }
 
 // run_blocks_sse42 or run_blocks_avx2.
-using BlockRun = CostRow(CostRow* out, CostRow start, const unsigned char* symbols, std::size_t count,
+using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
                          const BlockTables& tables) noexcept;
 
 // Both variants but their run of blocks: the blocks where no sum can wrap (the signed comparison
@@ -127,8 +124,11 @@ using BlockRun = CostRow(CostRow* out, CostRow start, const unsigned char* symbo
         const std::size_t blocks = done / block_size;
         CostRow start = rows[0];
         for (std::size_t first = 0; first < blocks; first += blocks_per_kind_word) {
-            start = run(rows + first * block_size + 1, start, symbols + first * block_size,
-                        std::min(blocks - first, blocks_per_kind_word), tables);
+            const std::size_t run_length = std::min(blocks - first, blocks_per_kind_word);
+            const unsigned char* const at = symbols + first * block_size;
+            const std::uint64_t kinds =
+                run_length == blocks_per_kind_word ? kinds_of_64(at) : kinds_of_blocks(at, run_length);
+            start = run(rows + first * block_size + 1, start, kinds, run_length, tables);
         }
     }
     wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
