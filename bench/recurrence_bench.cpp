@@ -1,9 +1,11 @@
 // How fast the recurrence runs: each variant of costcore::advance_rows that this processor can run
 // (the table loop both programs use; they run the last of them), and, for comparison, one
-// costcore::advance_row call per symbol. Each runs on random '0'/'1' symbols from a
-// fixed seed (so that branch prediction cannot learn them), once with small costs, where
-// advance_rows takes its in-range path, and once with costs near 2^62, which force its wrapping
-// path. Every iteration checks the last row against the answer worked out before timing starts.
+// costcore::advance_row call per symbol. Each runs on random '0'/'1' symbols from a fixed seed (so
+// that branch prediction cannot learn them), with costs for each path a variant can take: small
+// ones, where it takes its blocks; ones whose sums stay in range but may reach 2^62, where the
+// portable variant cannot use its blocks and the others still do; and costs near 2^62, which
+// force the wrapping loop. Every iteration checks the last row against the answer worked out
+// before timing starts.
 //
 // The argument is the number of symbols: 2^16 (a 1 MiB table) and 2^20 (16 MiB, still within L3).
 // Fewer are no good: the same few thousand symbols, timed over and over, are learnt by the branch
@@ -18,8 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "advance_rows.hpp"
 #include "costcore/recurrence.hpp"
-#include "costcore/recurrence_variants.hpp"
 
 namespace {
 
@@ -29,14 +31,27 @@ using costcore::CostRow;
 constexpr std::uint64_t seed = 20261222;
 constexpr Cost two_to_62 = Cost{1} << 62;
 
+// Where the sums of a call can go, which decides the path a variant takes.
+enum class Reach {
+    small,         // far below 2^62: every variant's blocks
+    above_2_62,    // in range, but possibly at or above 2^62: the portable variant one at a time
+    wrapping,      // possibly out of range: every variant's wrapping loop
+};
+
 struct Costs {
     Cost cross_cost;
     Cost switch_cost;
-    bool in_range;  // which path of advance_rows the costs must select
 };
 
-constexpr Costs small_costs{3, 2, true};
-constexpr Costs wrapping_costs{two_to_62 + 3, two_to_62 - 5, false};
+// Costs for `count` symbols from the initial row that reach as far as `reach` says.
+Costs costs_reaching(Reach reach, std::size_t count) {
+    switch (reach) {
+    case Reach::small: return {3, 2};
+    case Reach::above_2_62: return {(Cost{3} << 61) / static_cast<Cost>(count), 0};  // count * cross_cost is 1.5 * 2^62
+    case Reach::wrapping: break;
+    }
+    return {two_to_62 + 3, two_to_62 - 5};
+}
 
 std::vector<unsigned char> random_symbols(std::size_t count) {
     std::mt19937_64 random(seed);
@@ -47,7 +62,7 @@ std::vector<unsigned char> random_symbols(std::size_t count) {
     return symbols;
 }
 
-// The last row through advance_row, the definition both loops must agree with.
+// The last row through advance_row, the definition every variant must agree with.
 CostRow reference_last_row(const std::vector<unsigned char>& symbols, Costs costs) {
     CostRow row = costcore::initial_row(costs.switch_cost);
     for (const unsigned char symbol : symbols) {
@@ -56,26 +71,12 @@ CostRow reference_last_row(const std::vector<unsigned char>& symbols, Costs cost
     return row;
 }
 
-struct Fixture {
-    std::vector<unsigned char> symbols;
-    std::vector<CostRow> rows;
-    CostRow expected;
-};
-
-// Sets up symbols, table and expected row; false (and the benchmark skipped) when the costs do
-// not select the path the benchmark is named after.
-bool prepare(benchmark::State& state, Costs costs, Fixture& fixture) {
-    const auto count = static_cast<std::size_t>(state.range(0));
-    fixture.symbols = random_symbols(count);
-    fixture.rows.assign(count + 1, CostRow{});
-    fixture.rows[0] = costcore::initial_row(costs.switch_cost);
-    fixture.expected = reference_last_row(fixture.symbols, costs);
-    if (costcore::sums_stay_in_range(fixture.rows[0], count, costs.cross_cost, costs.switch_cost) !=
-        costs.in_range) {
-        state.SkipWithError("the costs do not select the intended path of advance_rows");
-        return false;
+Reach reach_of(CostRow start, std::size_t count, Costs costs) {
+    if (costcore::sums_stay_within(two_to_62 - 1, start, count, costs.cross_cost, costs.switch_cost)) {
+        return Reach::small;
     }
-    return true;
+    return costcore::sums_stay_in_range(start, count, costs.cross_cost, costs.switch_cost) ? Reach::above_2_62
+                                                                                          : Reach::wrapping;
 }
 
 void report(benchmark::State& state) {
@@ -86,45 +87,35 @@ void report(benchmark::State& state) {
         count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void advance_rows(benchmark::State& state, costcore::AdvanceRowsFunction* function, Costs costs) {
-    Fixture fixture;
-    if (!prepare(state, costs, fixture)) {
+void advance_rows(benchmark::State& state, costcore::AdvanceRowsFunction* function, Reach reach) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const Costs costs = costs_reaching(reach, count);
+    const std::vector<unsigned char> symbols = random_symbols(count);
+    std::vector<CostRow> rows(count + 1);
+    rows[0] = costcore::initial_row(costs.switch_cost);
+    if (reach_of(rows[0], count, costs) != reach) {
+        state.SkipWithError("the costs do not reach as far as the benchmark's name says");
         return;
     }
-    CostRow* const rows = fixture.rows.data();
-    const std::size_t count = fixture.symbols.size();
+    const CostRow expected = reference_last_row(symbols, costs);
     for (auto _ : state) {
-        function(rows, fixture.symbols.data(), count, costs.cross_cost, costs.switch_cost);
+        function(rows.data(), symbols.data(), count, costs.cross_cost, costs.switch_cost);
         benchmark::DoNotOptimize(rows[count]);
         benchmark::ClobberMemory();
-        if (rows[count] != fixture.expected) {
-            state.SkipWithError("advance_rows gave a wrong last row");
+        if (rows[count] != expected) {
+            state.SkipWithError("a wrong last row");
             break;
         }
     }
     report(state);
 }
 
-void advance_row_loop(benchmark::State& state, Costs costs) {
-    Fixture fixture;
-    if (!prepare(state, costs, fixture)) {
-        return;
+// One advance_row call per symbol, in the shape of a variant.
+void advance_row_per_symbol(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                            Cost switch_cost) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
+        rows[i + 1] = costcore::advance_row(rows[i], symbols[i], cross_cost, switch_cost);
     }
-    CostRow* const rows = fixture.rows.data();
-    const unsigned char* const symbols = fixture.symbols.data();
-    const std::size_t count = fixture.symbols.size();
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < count; ++i) {
-            rows[i + 1] = costcore::advance_row(rows[i], symbols[i], costs.cross_cost, costs.switch_cost);
-        }
-        benchmark::DoNotOptimize(rows[count]);
-        benchmark::ClobberMemory();
-        if (rows[count] != fixture.expected) {
-            state.SkipWithError("advance_row gave a wrong last row");
-            break;
-        }
-    }
-    report(state);
 }
 
 double smallest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
@@ -144,19 +135,20 @@ void configure(benchmark::internal::Benchmark* benchmark) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const std::pair<const char*, Costs> cases[] = {{"in_range", small_costs}, {"wrapping", wrapping_costs}};
+    const std::pair<const char*, Reach> reaches[] = {
+        {"in_range", Reach::small}, {"above_2_62", Reach::above_2_62}, {"wrapping", Reach::wrapping}};
+    std::vector<std::pair<std::string, costcore::AdvanceRowsFunction*>> loops;
     for (const costcore::AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
-        if (!variant.runs_here) {
-            continue;
-        }
-        for (const auto& [name, costs] : cases) {
-            const std::string title = "advance_rows/" + std::string(variant.name) + "/" + name;
-            benchmark::RegisterBenchmark(title.c_str(), advance_rows, variant.function, costs)->Apply(configure);
+        if (variant.runs_here) {
+            loops.emplace_back("advance_rows/" + std::string(variant.name), variant.function);
         }
     }
-    for (const auto& [name, costs] : cases) {
-        const std::string title = std::string("advance_row_loop/") + name;
-        benchmark::RegisterBenchmark(title.c_str(), advance_row_loop, costs)->Apply(configure);
+    loops.emplace_back("advance_row_loop", &advance_row_per_symbol);
+    for (const auto& [loop, function] : loops) {
+        for (const auto& [reach_name, reach] : reaches) {
+            const std::string title = loop + "/" + reach_name;
+            benchmark::RegisterBenchmark(title.c_str(), advance_rows, function, reach)->Apply(configure);
+        }
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,7 +13,7 @@
 #                  such as "4611686018427387907 4611686018427387899", take the wrapping loop)
 #   --no-build     use the binaries in build/bench as they are
 #   PROGRAM...     any of: streamcost portable floor naive (default: all four, in that order);
-#                  portable is streamcost built with the portable loop in place of the chosen one
+#                  portable is streamcost's run with the portable loop in place of the chosen one
 #
 # The instances go to bench/data/ (not versioned) and are made once; the same seed gives the same
 # files on every machine. Peak memory is the child's ru_maxrss. Run nothing else heavy meanwhile:
@@ -49,19 +49,19 @@ read -r cross_cost switch_cost <<<"$costs"
 # the N symbols and "\n", so a program that wants the numbers on line 1 and the symbols on line 2
 # reads them as they are.
 #
-# program_binary NAME: the executable.
+# program_command NAME: the executable and its arguments, split at blanks.
 # program_check NAME: what its output is compared with: "answer" (the answer, the same for every
 #   program that computes it) or "last_row" (the floor's last row: the symbol count and the code of
 #   the last symbol).
 #
 # To add linecost (which keeps at most 100,000 rows, so its peak memory stays small): a line
 #     linecost) echo "$build_dir/linecost/linecost" ;;
-# in program_binary (its check is "answer", the default) and "linecost" in build_targets. Its
+# in program_command (its check is "answer", the default) and "linecost" in build_targets. Its
 # ratio against the floor then appears by itself. Nothing else in the script names a program.
-program_binary() {
+program_command() {
     case $1 in
         streamcost) echo "$build_dir/streamcost/streamcost" ;;
-        portable) echo "$build_dir/bench/streamcost_portable" ;;
+        portable) echo "$build_dir/bench/streamcost_variant portable" ;;
         floor) echo "$build_dir/bench/floor" ;;
         naive) echo "$build_dir/bench/naive" ;;
         *) return 1 ;;
@@ -75,10 +75,10 @@ program_check() {
     esac
 }
 
-build_targets=(streamcost streamcost_portable floor naive make_instance measure)
+build_targets=(streamcost streamcost_variant floor naive make_instance measure)
 
 for program in "${programs[@]}"; do
-    program_binary "$program" >/dev/null || { echo "run.sh: unknown program $program" >&2; exit 2; }
+    program_command "$program" >/dev/null || { echo "run.sh: unknown program $program" >&2; exit 2; }
 done
 
 # --- Build and data -------------------------------------------------------------------------
@@ -108,7 +108,8 @@ for count in $sizes; do
     command=()
     for program in "${programs[@]}"; do
         ((${#command[@]})) && command+=(--and)
-        command+=("$(program_binary "$program")")
+        read -r -a words <<<"$(program_command "$program")"
+        command+=("${words[@]}")
     done
     echo "timing ${programs[*]} on $count symbols ($runs runs each, in turn)" >&2
     mapfile -t lines < <("$measure" --runs "$runs" "$file" "${command[@]}")

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "advance_rows.hpp"
 #include "costcore/answer_line.hpp"
 #include "costcore/recurrence.hpp"
-#include "costcore/recurrence_variants.hpp"
 #include "fuzz_support.hpp"
 #include "linecost/run.hpp"
 #include "in_process.hpp"
@@ -287,7 +287,7 @@ std::string pick_decimal_sign(Choices& choose, Cost value) {
 std::string streamcost_number(Choices& choose, Cost value) {
     std::string text = pick_decimal_sign(choose, value);
     text.append(pick_zeros(choose, 300), '0');
-    return text + std::to_string(costcore::detail::magnitude(value));
+    return text + std::to_string(costcore::magnitude(value));
 }
 
 std::string streamcost_spelling(const Instance& instance, Choices& choose) {
@@ -342,7 +342,7 @@ std::string linecost_number(Choices& choose, Cost value) {
     const auto form = choose.in_range<std::size_t>(0, std::size(prefixes));
     if (form == std::size(prefixes)) {
         std::string text = pick_decimal_sign(choose, value);
-        const std::string digits = std::to_string(costcore::detail::magnitude(value));
+        const std::string digits = std::to_string(costcore::magnitude(value));
         text.append(pick_zeros(choose, max_run - text.size() - digits.size()), '0');
         return text + digits;
     }

@@ -4,32 +4,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 #include "costcore/byte_io.hpp"
 #include "costcore/recurrence.hpp"
 #include "exit_status.hpp"
+#include "line_stops.hpp"
 
 namespace linecost {
-
-// The byte that marks the end of the input wherever it stands; it is never consumed.
-inline constexpr unsigned char end_mark = 0x1A;
-
-// First LF, CR or end mark in [begin, end), or end: the fastest of line_stop_scans() that this
-// processor runs, chosen on the first call.
-const unsigned char* find_line_stop(const unsigned char* begin, const unsigned char* end) noexcept;
-
-using LineStopScan = const unsigned char*(const unsigned char* begin, const unsigned char* end) noexcept;
-
-struct LineStopScanVariant {
-    std::string_view name;  // "portable", "sse2", "avx2"
-    LineStopScan* function;
-    bool runs_here;  // whether this processor has the instructions it uses
-};
-
-// Every compiled form of find_line_stop, the portable one first, then each one that needs more of
-// the processor than those before it; for the tests that hold them against each other.
-std::span<const LineStopScanVariant> line_stop_scans() noexcept;
 
 // What a line read found: its full length, and its first bytes copied into the caller's storage.
 struct LineRead {

@@ -66,18 +66,17 @@ void* map_zeroed(std::size_t size) {
 }  // namespace
 
 // A table that fills at least one huge page is mapped with a huge page to spare, so that its rows
-// can start on a huge-page boundary. Should that much address space not be had (or the size the
-// kernel gave be wrong), the table is mapped as it is: alignment only buys speed.
-// The machine is asked about its memory and huge pages once: a run makes one table, but a fuzzer
-// makes thousands a second.
+// can start on a huge-page boundary. Should that much address space not be had, the table is
+// mapped as it is: alignment only buys speed. The machine is asked about its memory once: a run
+// makes one table, but a fuzzer makes thousands a second.
 std::optional<RowTable> RowTable::create(std::uint64_t row_count) {
     static const std::uint64_t memory_bytes = physical_memory_bytes();
-    static const std::size_t huge_page = costcore::transparent_huge_page_size();
     const std::optional<std::size_t> bytes = table_bytes(row_count);
     if (!bytes || *bytes > memory_bytes) {
         return std::nullopt;
     }
-    const bool uses_huge_pages = huge_page != 0 && *bytes >= huge_page;
+    constexpr std::size_t huge_page = costcore::huge_page_size;
+    const bool uses_huge_pages = *bytes >= huge_page;
     if (uses_huge_pages && *bytes <= std::numeric_limits<std::size_t>::max() - huge_page) {
         const std::size_t block_size = *bytes + huge_page;
         if (void* block = map_zeroed(block_size)) {

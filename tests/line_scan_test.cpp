@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iostream>
 #include <memory>
+#include <ostream>
 #include <string>
 
-#include "linecost/line_reader.hpp"
+#include "linecost/line_stops.hpp"
 
 namespace {
 
@@ -34,49 +34,59 @@ std::size_t scan_from(const LineStopScanVariant& scan, const std::string& bytes,
     return static_cast<std::size_t>(scan.function(begin, begin + bytes.size()) - begin);
 }
 
+// Each test below runs once for every scan in the table, named after it; a scan this processor
+// cannot run is skipped.
+class LineStopScans : public ::testing::TestWithParam<LineStopScanVariant> {
+protected:
+    void SetUp() override {
+        if (!GetParam().runs_here) {
+            GTEST_SKIP() << GetParam().name << ": this processor cannot run it";
+        }
+    }
+};
+
 // Every length up to a few 128-byte steps past the widest scan's, each start alignment, and a stop
 // at every position or none: the first stop is found, and nothing is read past the end.
-TEST(LineStopScan, StopAtEveryOffset) {
-    for (const LineStopScanVariant& scan : linecost::line_stop_scans()) {
-        if (!scan.runs_here) {
-            std::cout << "[ skipped  ] scan " << scan.name << ": this processor cannot run it\n";
-            continue;
+TEST_P(LineStopScans, StopAtEveryOffset) {
+    const LineStopScanVariant& scan = GetParam();
+    for (std::size_t length = 0; length <= 300; ++length) {
+        std::string line(length, '1');
+        for (std::size_t i = 0; i < length; ++i) {
+            line[i] = static_cast<char>(near_stops[(i * 7 + length) % std::size(near_stops)]);
         }
-        for (std::size_t length = 0; length <= 300; ++length) {
-            std::string line(length, '1');
-            for (std::size_t i = 0; i < length; ++i) {
-                line[i] = static_cast<char>(near_stops[(i * 7 + length) % std::size(near_stops)]);
+        const std::size_t offset = length % 32;
+        ASSERT_EQ(scan_from(scan, line, offset), length) << describe(scan, length, offset, length, 0);
+        for (std::size_t stop_at = 0; stop_at < length; ++stop_at) {
+            const unsigned char stop = stops[(stop_at + length) % std::size(stops)];
+            std::string stopped = line;
+            stopped[stop_at] = static_cast<char>(stop);
+            // A second stop later on must not be found instead of the first.
+            if (stop_at + 1 < length) {
+                stopped[length - 1] = static_cast<char>(stops[length % std::size(stops)]);
             }
-            const std::size_t offset = length % 32;
-            ASSERT_EQ(scan_from(scan, line, offset), length) << describe(scan, length, offset, length, 0);
-            for (std::size_t stop_at = 0; stop_at < length; ++stop_at) {
-                const unsigned char stop = stops[(stop_at + length) % std::size(stops)];
-                std::string stopped = line;
-                stopped[stop_at] = static_cast<char>(stop);
-                // A second stop later on must not be found instead of the first.
-                if (stop_at + 1 < length) {
-                    stopped[length - 1] = static_cast<char>(stops[length % std::size(stops)]);
-                }
-                ASSERT_EQ(scan_from(scan, stopped, offset), stop_at) << describe(scan, length, offset, stop_at, stop);
-            }
+            ASSERT_EQ(scan_from(scan, stopped, offset), stop_at) << describe(scan, length, offset, stop_at, stop);
         }
     }
 }
 
-TEST(LineStopScan, EveryStartAlignment) {
-    for (const LineStopScanVariant& scan : linecost::line_stop_scans()) {
-        if (!scan.runs_here) {
-            continue;
-        }
-        for (std::size_t offset = 0; offset < 64; ++offset) {
-            for (const unsigned char stop : stops) {
-                std::string line(200, 'x');
-                line[150] = static_cast<char>(stop);
-                EXPECT_EQ(scan_from(scan, line, offset), 150u) << describe(scan, 200, offset, 150, stop);
-            }
+TEST_P(LineStopScans, EveryStartAlignment) {
+    const LineStopScanVariant& scan = GetParam();
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+        for (const unsigned char stop : stops) {
+            std::string line(200, 'x');
+            line[150] = static_cast<char>(stop);
+            EXPECT_EQ(scan_from(scan, line, offset), 150u) << describe(scan, 200, offset, 150, stop);
         }
     }
 }
+
+std::string scan_test_name(const ::testing::TestParamInfo<LineStopScanVariant>& scan) {
+    return std::string(scan.param.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LineStopScans,
+                         ::testing::ValuesIn(linecost::line_stop_scans().begin(), linecost::line_stop_scans().end()),
+                         scan_test_name);
 
 TEST(LineStopScan, TheChosenScanFindsTheSameStops) {
     const std::string line = std::string(1000, 'a') + "\r\n" + std::string(100, 'b');
@@ -87,3 +97,10 @@ TEST(LineStopScan, TheChosenScanFindsTheSameStops) {
 }
 
 }  // namespace
+
+namespace linecost {
+
+// Names a scan in the test's output, for GoogleTest's parameter.
+void PrintTo(const LineStopScanVariant& scan, std::ostream* out) { *out << scan.name; }
+
+}  // namespace linecost

@@ -4,18 +4,17 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
+#include <limits>
 #include <memory>
 #include <new>
-#include <limits>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "advance_rows.hpp"
 #include "costcore/answer_line.hpp"
-#include "costcore/cpu_features.hpp"
-#include "costcore/recurrence_variants.hpp"
 
 namespace {
 
@@ -197,6 +196,11 @@ TEST(Recurrence, InRangeCheckBoundaries) {
     EXPECT_FALSE(sums_stay_in_range(CostRow{{max_cost - 1, 0}}, 2, 1, 0));
     EXPECT_FALSE(sums_stay_in_range(CostRow{{min_cost, 0}}, 0, 1, 0));
     EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, two_to_62));
+    // The largest switch_cost that is taken, from either sign, and one past it.
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, max_cost / 4));
+    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, -(max_cost / 4)));
+    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, max_cost / 4 + 1));
+    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, -(max_cost / 4) - 1));
     EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, max_cost, 0));
     EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 0, 1, 0));
     // A start row at the top of the range, and no step: nothing is formed.
@@ -210,37 +214,6 @@ TEST(Recurrence, InRangeCheckBoundaries) {
 
 using costcore::AdvanceRowsFunction;
 using costcore::AdvanceRowsVariant;
-
-// The variants this processor can run; the others are named in the test's output.
-std::vector<AdvanceRowsVariant> runnable_variants() {
-    std::vector<AdvanceRowsVariant> runnable;
-    for (const AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
-        if (variant.runs_here) {
-            runnable.push_back(variant);
-        } else {
-            std::cout << "[ skipped  ] variant " << variant.name << ": this processor cannot run it\n";
-        }
-    }
-    return runnable;
-}
-
-TEST(AdvanceRowsVariants, TheChosenOneIsTheLastThatRunsHere) {
-    const auto variants = costcore::advance_rows_variants();
-    ASSERT_FALSE(variants.empty());
-    EXPECT_EQ(variants.front().name, "portable");
-    EXPECT_TRUE(variants.front().runs_here);
-    EXPECT_EQ(variants.front().function, &costcore::advance_rows_portable);
-    EXPECT_EQ(costcore::detail::chosen_advance_rows(), runnable_variants().back().function);
-}
-
-#if COSTCORE_X86_LOOPS
-// The features come from the C library where it has them; the compiler's own check must agree.
-TEST(AdvanceRowsVariants, ProcessorFeaturesAgreeWithTheCompilersCheck) {
-    __builtin_cpu_init();
-    EXPECT_EQ(costcore::cpu_features().sse42, __builtin_cpu_supports("sse4.2") != 0);
-    EXPECT_EQ(costcore::cpu_features().avx2, __builtin_cpu_supports("avx2") != 0);
-}
-#endif
 
 constexpr Cost poison = 0x5a5a5a5a5a5a5a5a;
 
@@ -332,12 +305,20 @@ std::string first_difference(AdvanceRowsFunction* function, const RunCase& c) {
     return "";
 }
 
-void expect_every_variant_agrees(const RunCase& c) {
-    for (const AdvanceRowsVariant& variant : runnable_variants()) {
-        const std::string difference = first_difference(variant.function, c);
-        EXPECT_EQ(difference, "") << variant.name << ": " << describe(c);
+// Each test below runs once for every variant in the table, named after it; a variant this
+// processor cannot run is skipped.
+class AdvanceRowsVariants : public ::testing::TestWithParam<AdvanceRowsVariant> {
+protected:
+    void SetUp() override {
+        if (!GetParam().runs_here) {
+            GTEST_SKIP() << GetParam().name << ": this processor cannot run it";
+        }
     }
-}
+
+    void expect_agrees(const RunCase& c) const {
+        EXPECT_EQ(first_difference(GetParam().function, c), "") << GetParam().name << ": " << describe(c);
+    }
+};
 
 // Lengths at the edges of a block of 4 symbols and of a kind word of 64.
 constexpr std::size_t edge_lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,   15,  16,  17,  31,  32,  33,
@@ -349,7 +330,7 @@ std::string random_symbols(std::mt19937_64& random, std::size_t length) {
     return symbols;
 }
 
-TEST(AdvanceRowsVariants, MatchAdvanceRowForAnyCostsAndLengths) {
+TEST_P(AdvanceRowsVariants, MatchesAdvanceRowForAnyCostsAndLengths) {
     std::mt19937_64 random(11);
     for (int trial = 0; trial < 6000; ++trial) {
         const std::size_t length = trial % 2 == 0 ? edge_lengths[random() % std::size(edge_lengths)]
@@ -362,16 +343,16 @@ TEST(AdvanceRowsVariants, MatchAdvanceRowForAnyCostsAndLengths) {
             c.cross_cost = static_cast<Cost>(random() % 2001) - 1000;
             c.switch_cost = static_cast<Cost>(random() % 2001) - 1000;
         }
-        expect_every_variant_agrees(c);
+        expect_agrees(c);
     }
 }
 
-TEST(AdvanceRowsVariants, RowsAndSymbolsAtEveryAlignment) {
+TEST_P(AdvanceRowsVariants, RowsAndSymbolsAtEveryAlignment) {
     std::mt19937_64 random(12);
     const std::string symbols = random_symbols(random, 133);
     for (std::size_t row_offset = 0; row_offset < 4; ++row_offset) {
         for (std::size_t symbol_offset = 0; symbol_offset < 64; ++symbol_offset) {
-            expect_every_variant_agrees(RunCase{initial_row(2), symbols, 3, 2, row_offset, symbol_offset});
+            expect_agrees(RunCase{initial_row(2), symbols, 3, 2, row_offset, symbol_offset});
         }
     }
 }
@@ -379,22 +360,17 @@ TEST(AdvanceRowsVariants, RowsAndSymbolsAtEveryAlignment) {
 // One symbol unlike the rest at every offset of two kind words and a few blocks more, with bytes
 // that differ from '0' in a single bit (or are '0' with the high bit set): the kinds are read 64 at
 // a time, a bit per byte.
-TEST(AdvanceRowsVariants, OneOddSymbolAtEveryOffset) {
+TEST_P(AdvanceRowsVariants, OneOddSymbolAtEveryOffset) {
     const std::string near_zero = std::string("\x00\x10\x20\x31\x38\x70\xb0\xff/1", 10);
     for (const char other : near_zero) {
         for (const bool odd_is_zero : {false, true}) {
             for (std::size_t offset = 0; offset < 140; ++offset) {
                 std::string symbols(140, odd_is_zero ? other : '0');
                 symbols[offset] = odd_is_zero ? '0' : other;
-                expect_every_variant_agrees(RunCase{initial_row(2), symbols, 3, 2});
+                expect_agrees(RunCase{initial_row(2), symbols, 3, 2});
             }
         }
     }
-}
-
-std::uint64_t magnitude(Cost value) {
-    const auto bits = static_cast<std::uint64_t>(value);
-    return value < 0 ? 0 - bits : bits;
 }
 
 struct EdgeCase {
@@ -405,7 +381,7 @@ struct EdgeCase {
 // Start rows as far from 0 as the in-range check allows, and one further (which takes the
 // wrapping loop); and the same about the 2^62 that the portable blocks stay below. The blocked
 // loops' sums come closest to their limits here.
-TEST(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
+TEST_P(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
     const EdgeCase costs[] = {
         {3, 2}, {1, 0}, {-5, 7}, {7, -5}, {1000, -1000}, {Cost{1} << 40, 3}, {3, Cost{1} << 40},
         {max_cost / 8, 0}, {-(max_cost / 8), -(max_cost / 16)}, {max_cost / 5, max_cost / 11},
@@ -414,8 +390,8 @@ TEST(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
     const std::uint64_t limits[] = {static_cast<std::uint64_t>(max_cost), static_cast<std::uint64_t>(two_to_62 - 1)};
     std::mt19937_64 random(13);
     for (const EdgeCase& edge : costs) {
-        const std::uint64_t step_bound = std::max({std::uint64_t{1}, magnitude(edge.cross_cost),
-                                                   magnitude(2 * edge.switch_cost + 1)});
+        const std::uint64_t step_bound = std::max({std::uint64_t{1}, costcore::magnitude(edge.cross_cost),
+                                                   costcore::magnitude(2 * edge.switch_cost + 1)});
         for (const std::uint64_t limit : limits) {
             for (const std::size_t length : edge_lengths) {
                 if (length == 0 || length > limit / step_bound) {
@@ -433,13 +409,54 @@ TEST(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
                         EXPECT_EQ(costcore::sums_stay_within(limit, c.start, length, c.cross_cost, c.switch_cost),
                                   beyond == 0)
                             << "limit=" << limit << " " << describe(c);
-                        expect_every_variant_agrees(c);
+                        expect_agrees(c);
                     }
                 }
             }
         }
     }
 }
+
+// Each path a variant can take, at its edges: the blocks, the portable variant's steps where sums
+// stay in range but may reach 2^62 (the others take their blocks there), and the wrapping loop.
+TEST_P(AdvanceRowsVariants, EachPathAtItsEdges) {
+    struct PathCase {
+        const char* path;
+        std::string symbols;
+        Cost cross_cost;
+        Cost switch_cost;
+        bool below_2_62;  // whether no candidate can reach 2^62 in magnitude
+        bool in_range;    // whether no candidate can leave the signed 64-bit range
+    };
+    const PathCase cases[] = {
+        {"blocks, the largest sums below 2^62", "1111", two_to_62 / 4 - 1, 0, true, true},
+        {"in range, at 2^62", "1111", two_to_62 / 4, 0, false, true},
+        {"in range, at 2^62, blocks and more", "0110100111", two_to_62 / 8, 0, false, true},
+        {"in range, at the top", "1111", max_cost / 4, 0, false, true},
+        {"wrapping, one past the top", "11111", max_cost / 4, 0, false, false},
+    };
+    for (const PathCase& c : cases) {
+        const CostRow start = initial_row(c.switch_cost);
+        const auto count = static_cast<std::uint64_t>(c.symbols.size());
+        EXPECT_EQ(costcore::sums_stay_within(static_cast<std::uint64_t>(two_to_62 - 1), start, count, c.cross_cost,
+                                             c.switch_cost),
+                  c.below_2_62)
+            << c.path;
+        EXPECT_EQ(costcore::sums_stay_in_range(start, count, c.cross_cost, c.switch_cost), c.in_range) << c.path;
+        expect_agrees(RunCase{start, c.symbols, c.cross_cost, c.switch_cost});
+    }
+}
+
+std::string variant_test_name(const ::testing::TestParamInfo<AdvanceRowsVariant>& info) {
+    std::string name(info.param.name);
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(, AdvanceRowsVariants,
+                         ::testing::ValuesIn(costcore::advance_rows_variants().begin(),
+                                             costcore::advance_rows_variants().end()),
+                         variant_test_name);
 
 struct LineCase {
     Cost value;
@@ -460,3 +477,10 @@ TEST(AnswerLine, PlainDecimal) {
 }
 
 }  // namespace
+
+namespace costcore {
+
+// Names a variant in the test's output, for GoogleTest's parameter.
+void PrintTo(const AdvanceRowsVariant& variant, std::ostream* out) { *out << variant.name; }
+
+}  // namespace costcore

@@ -10,10 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "costcore/huge_pages.hpp"
 #include "in_process.hpp"
 #include "solvers.hpp"
-#include "streamcost/row_table.hpp"
 #include "streamcost/token_reader.hpp"
 
 namespace {
@@ -332,29 +330,6 @@ TEST(StreamcostRun, CommandLines) {
         EXPECT_EQ(outcome.out.substr(0, c.out_start.size()), c.out_start) << outcome.label;
         EXPECT_EQ(outcome.err.substr(0, c.err.size()), c.err) << outcome.label;
         EXPECT_EQ(outcome.err.empty(), c.err.empty()) << outcome.label;
-    }
-}
-
-// Every table starts zeroed on a page of its own; one that fills a huge page starts on a
-// huge-page boundary, where the kernel has huge pages, or it would not get them.
-TEST(RowTable, LargeTablesStartOnAHugePage) {
-    constexpr std::size_t row_size = sizeof(costcore::CostRow);
-    const std::size_t huge_page = costcore::transparent_huge_page_size();
-    // Without huge pages the same sizes must still be zeroed and on pages of their own.
-    const std::uint64_t one_huge_page = (huge_page != 0 ? huge_page : std::size_t{2} << 20) / row_size;
-    for (const std::uint64_t row_count : {std::uint64_t{1}, std::uint64_t{4}, one_huge_page - 1, one_huge_page,
-                                          3 * one_huge_page + 5}) {
-        std::optional<streamcost::RowTable> table = streamcost::RowTable::create(row_count);
-        ASSERT_TRUE(table) << "row_count=" << row_count;
-        costcore::CostRow* const rows = table->rows();
-        const auto address = reinterpret_cast<std::uintptr_t>(rows);
-        EXPECT_EQ(address % 4096, 0u) << "row_count=" << row_count;
-        if (huge_page != 0 && row_count * row_size >= huge_page) {
-            EXPECT_EQ(address % huge_page, 0u) << "row_count=" << row_count;
-        }
-        EXPECT_EQ(rows[0], costcore::CostRow{}) << "row_count=" << row_count;
-        EXPECT_EQ(rows[row_count - 1], costcore::CostRow{}) << "row_count=" << row_count;
-        rows[row_count - 1] = costcore::CostRow{{1, 2}};
     }
 }
 

@@ -1,4 +1,4 @@
-// The pieces that every variant of advance_rows is built from.
+// The block arithmetic that every variant of advance_rows runs where no sum can wrap.
 //
 // One symbol at a time, advance_rows is bound by a chain: each row needs the one before it, and
 // each step is an add and then a minimum. Where no sum can wrap, the chain can be cut to one step
@@ -25,15 +25,19 @@
 // proves start_bound + count * S within range, so that holds for every row up to `count`: no
 // candidate is formed for a row past `count` (the last count % 4 symbols go one at a time), and the
 // tables are made only when the check has passed for count >= 4, which bounds 4 * S too.
+//
+// Each variant runs its blocks where its minimum holds for every candidate (the x86 variants
+// compare signed values, so the whole range; the portable one takes the minimum from the sign of a
+// difference, so below 2^62), and goes one symbol at a time over the rest: a call whose sums may
+// wrap, the last count % 4 symbols, and for the portable variant sums that may reach 2^62.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
-#include "costcore/cpu_features.hpp"
+#include "advance_rows.hpp"
 #include "costcore/recurrence.hpp"
 
 namespace costcore::block_loop {
@@ -85,84 +89,23 @@ inline void advance_start(Cost& r0, Cost& r1, const Cost* from0, const Cost* fro
     r1 = next1;
 }
 
-// Writes rows[1 .. 4 * blocks] from rows[0], four symbols a step; every variant's writes the same
-// rows.
-using BlockLoop = void(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-                       const BlockTables& tables) noexcept;
+// How many of the `count` symbols from `start` on a variant's blocks take: all whole blocks where
+// no candidate for them can exceed `limit` in magnitude (the variant's minimum holds up to it),
+// else none.
+constexpr std::size_t symbols_in_blocks(std::uint64_t limit, CostRow start, std::size_t count, Cost cross_cost,
+                                        Cost switch_cost) noexcept {
+    const std::size_t whole_blocks = count / block_size * block_size;
+    return whole_blocks != 0 && sums_stay_within(limit, start, count, cross_cost, switch_cost) ? whole_blocks : 0;
+}
 
-// The kinds of the 64 symbols from `symbols` on, bit i for symbol i.
-using KindReader = std::uint64_t(const unsigned char* symbols) noexcept;
-
-// Writes the rows of `count` blocks (at most 16) from `out` on, after `start`, the blocks' patterns
-// in `kinds`, four bits each, the lowest first; returns the last row written.
-using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
-                         const BlockTables& tables) noexcept;
-
-// A BlockLoop from a variant's reading of kinds and its run of blocks: 64 symbols' kinds at a
-// time, and the last fewer than sixteen blocks' kinds one block at a time.
-template <KindReader* read_kinds, BlockRun* run>
-void blocks_by_kind_words(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-                          const BlockTables& tables) noexcept {
-    CostRow start = rows[0];
-    std::size_t block = 0;
-    for (; blocks - block >= blocks_per_kind_word; block += blocks_per_kind_word) {
-        start = run(rows + block * block_size + 1, start, read_kinds(symbols + block * block_size),
-                    blocks_per_kind_word, tables);
-    }
+// The kinds of the symbols of `blocks` blocks (fewer than 16) from `symbols` on, block by block:
+// where too few are left for a variant to read 64 kinds at once.
+inline std::uint64_t kinds_of_blocks(const unsigned char* symbols, std::size_t blocks) noexcept {
     std::uint64_t kinds = 0;
-    for (std::size_t b = block; b < blocks; ++b) {
-        kinds |= std::uint64_t{block_pattern(symbols + b * block_size)} << (block_size * (b - block));
+    for (std::size_t b = 0; b < blocks; ++b) {
+        kinds |= std::uint64_t{block_pattern(symbols + b * block_size)} << (block_size * b);
     }
-    run(rows + block * block_size + 1, start, kinds, blocks - block, tables);
+    return kinds;
 }
-
-std::uint64_t portable_kinds(const unsigned char* symbols) noexcept;
-CostRow portable_run(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
-                     const BlockTables& tables) noexcept;
-
-// The same rows one symbol at a time, as advance_rows writes them: where no sum can wrap, and
-// anywhere.
-using StepLoop = AdvanceRowsFunction;
-
-void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
-                    Cost switch_cost) noexcept;
-void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
-                    Cost switch_cost) noexcept;
-
-// advance_rows from a variant's loops: its blocks where no candidate can exceed `block_limit` in
-// magnitude, the last few symbols one at a time, and its wrapping loop where sums may wrap.
-template <BlockLoop* blocks, std::uint64_t block_limit, StepLoop* wrapping>
-void advance_rows_with(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                       Cost cross_cost, Cost switch_cost) noexcept {
-    if (!sums_stay_in_range(rows[0], count, cross_cost, switch_cost)) {
-        wrapping(rows, symbols, count, cross_cost, switch_cost);
-        return;
-    }
-    std::size_t done = 0;
-    if (sums_stay_within(block_limit, rows[0], count, cross_cost, switch_cost)) {
-        const std::size_t block_count = count / block_size;
-        if (block_count != 0) {
-            blocks(rows, symbols, block_count, make_block_tables(cross_cost, switch_cost));
-        }
-        done = block_count * block_size;
-    }
-    in_range_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
-}
-
-// The portable blocks take a minimum from the sign of a difference, which must not overflow: no
-// candidate may reach 2^62 in magnitude.
-inline constexpr std::uint64_t portable_block_limit = (std::uint64_t{1} << 62) - 1;
-// The x86 blocks compare signed values, so the whole range will do.
-inline constexpr std::uint64_t whole_range = std::numeric_limits<Cost>::max();
-
-#if COSTCORE_X86_LOOPS
-std::uint64_t sse2_kinds(const unsigned char* symbols) noexcept;
-CostRow sse42_run(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
-                  const BlockTables& tables) noexcept;
-CostRow avx2_run(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
-                 const BlockTables& tables) noexcept;
-void sse42_wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
-                          Cost switch_cost) noexcept;
-#endif
 
 }  // namespace costcore::block_loop

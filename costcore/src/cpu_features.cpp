@@ -1,18 +1,7 @@
 #include "costcore/cpu_features.hpp"
 
-#if COSTCORE_X86_LOOPS && defined(__has_include)
-#if __has_include(<sys/platform/x86.h>)
-// The header is written for C: its functions return _Bool, which GCC takes in C++ and Clang does
-// not.
-#if defined(__clang__)
-#define _Bool bool
-#endif
+#if COSTCORE_CPU_FEATURES_FROM_GLIBC
 #include <sys/platform/x86.h>
-#if defined(__clang__)
-#undef _Bool
-#endif
-#define COSTCORE_GLIBC_CPU_FEATURES 1
-#endif
 #endif
 
 namespace costcore {
@@ -21,10 +10,10 @@ namespace {
 
 CpuFeatures detect() noexcept {
     CpuFeatures features;
-#if COSTCORE_X86_LOOPS && defined(COSTCORE_GLIBC_CPU_FEATURES)
+#if COSTCORE_CPU_FEATURES_FROM_GLIBC
     // What the C library found at start-up for its own string functions: asking it costs nothing,
-    // where each CPUID instruction of the compiler's own check would cost a trap to the
-    // hypervisor in a virtual machine, and a short run of linecost notices that.
+    // where each CPUID instruction of the compiler's own check costs a trap to the hypervisor in a
+    // virtual machine.
     features.sse42 = CPU_FEATURE_ACTIVE(SSE4_2);
     features.avx2 = CPU_FEATURE_ACTIVE(AVX2);
 #elif COSTCORE_X86_LOOPS

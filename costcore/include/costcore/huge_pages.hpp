@@ -6,9 +6,10 @@
 
 namespace costcore {
 
-// The huge-page size of x86-64 and of aarch64 with 4 KiB pages. Only a hint for blocks in static
-// storage, whose alignment is fixed when the program is built; blocks made at run time take the
-// size from transparent_huge_page_size().
+// The huge-page size the tables are aligned to, fixed when the program is built: 2 MiB, that of
+// x86-64 and of aarch64 with 4 KiB pages. Every other architecture gets the same: it is a multiple
+// of s390x's 1 MiB huge pages, and where the kernel's are larger (512 MiB on aarch64 with 64 KiB
+// pages) or there are none, a table so aligned gets small pages, which costs speed only.
 inline constexpr std::size_t huge_page_size = std::size_t{2} << 20;
 
 // The alignment a block in static storage can ask for so that it may get huge pages. Windows
@@ -19,12 +20,8 @@ inline constexpr std::size_t static_block_alignment = 4096;
 inline constexpr std::size_t static_block_alignment = huge_page_size;
 #endif
 
-// The size of the kernel's transparent huge pages (2 MiB on x86-64, 512 MiB on aarch64 with
-// 64 KiB pages), or 0 where there are none or the size cannot be read.
-std::size_t transparent_huge_page_size() noexcept;
-
-// Asks the kernel to back [begin, begin + size) with huge pages; `begin` should be aligned to the
-// huge-page size. A refusal (no transparent huge pages, another platform) changes nothing but
+// Asks the kernel to back [begin, begin + size) with huge pages; `begin` should be aligned to
+// huge_page_size. A refusal (no transparent huge pages, another platform) changes nothing but
 // speed, so it is not reported.
 void advise_huge_pages(void* begin, std::size_t size) noexcept;
 

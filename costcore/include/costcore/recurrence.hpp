@@ -9,7 +9,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 namespace costcore {
 
@@ -57,71 +56,11 @@ constexpr CostRow advance_row(CostRow previous, unsigned char symbol, Cost cross
 // The answer for a last row: the smaller cell, compared as signed values.
 constexpr Cost final_cost(CostRow last) noexcept { return std::min(last.cell[0], last.cell[1]); }
 
-namespace detail {
-
-constexpr std::uint64_t magnitude(Cost value) noexcept {
-    const auto bits = static_cast<std::uint64_t>(value);
-    return value < 0 ? 0 - bits : bits;
-}
-
-}  // namespace detail
-
-// True when no candidate formed while advancing `steps` symbols from `start` can exceed `limit`
-// (at most the largest cost) in magnitude. Each step adds at most
-// max(1, |cross_cost|, |2 * switch_cost + 1|) to the largest magnitude in the row, so a bound on
-// the last step bounds them all.
-constexpr bool sums_stay_within(std::uint64_t limit, CostRow start, std::uint64_t steps, Cost cross_cost,
-                                Cost switch_cost) noexcept {
-    constexpr std::uint64_t max_cost = std::numeric_limits<Cost>::max();
-    const std::uint64_t switch_magnitude = detail::magnitude(switch_cost);
-    const std::uint64_t cross_magnitude = detail::magnitude(cross_cost);
-    if (switch_magnitude > max_cost / 4 || cross_magnitude > max_cost / 2) {
-        return false;
-    }
-    const std::uint64_t step_bound =
-        std::max({std::uint64_t{1}, cross_magnitude, detail::magnitude(2 * switch_cost + 1)});
-    const std::uint64_t start_bound =
-        std::max(detail::magnitude(start.cell[0]), detail::magnitude(start.cell[1]));
-    if (start_bound > limit) {
-        return false;
-    }
-    return steps <= (limit - start_bound) / step_bound;
-}
-
-// True when no candidate formed while advancing `steps` symbols from `start` can leave the signed
-// 64-bit range.
-constexpr bool sums_stay_in_range(CostRow start, std::uint64_t steps, Cost cross_cost,
-                                  Cost switch_cost) noexcept {
-    return sums_stay_within(std::numeric_limits<Cost>::max(), start, steps, cross_cost, switch_cost);
-}
-
-// The signature of advance_rows and of each of its variants (costcore/recurrence_variants.hpp).
-using AdvanceRowsFunction = void(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                 Cost cross_cost, Cost switch_cost) noexcept;
-
-// advance_rows in plain C++, for every platform: the variant the others are held to.
-void advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                           Cost cross_cost, Cost switch_cost) noexcept;
-
-namespace detail {
-
-// The fastest variant of advance_rows that this processor runs, chosen on the first call.
-AdvanceRowsFunction* chosen_advance_rows() noexcept;
-
-}  // namespace detail
-
 // Writes rows[1..count] from rows[0] and the first `count` symbols: rows[i + 1] is
 // advance_row(rows[i], symbols[i], ...), exactly, wrapped sums included. This is the hot loop of
-// both programs; where no sum can wrap it takes four symbols a step (costcore/src/block_loop.hpp
-// says how), and the variant that runs is picked once for this processor.
-inline void advance_rows(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                         Cost cross_cost, Cost switch_cost) noexcept {
-#if defined(COSTCORE_PORTABLE_ONLY)
-    // Only for the benchmark that holds the portable loop against the chosen one.
-    advance_rows_portable(rows, symbols, count, cross_cost, switch_cost);
-#else
-    detail::chosen_advance_rows()(rows, symbols, count, cross_cost, switch_cost);
-#endif
-}
+// both programs; it runs the fastest variant that this processor has the instructions for, picked
+// on the first call (the variants are in costcore/src/advance_rows.hpp).
+void advance_rows(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                  Cost switch_cost) noexcept;
 
 }  // namespace costcore

@@ -1,0 +1,40 @@
+// Finding where a line stops: each form of the scan, by name, and the one linecost runs.
+#pragma once
+
+#include <span>
+
+#include "costcore/cpu_features.hpp"
+
+namespace linecost {
+
+// The byte that marks the end of the input wherever it stands; it is never consumed.
+inline constexpr unsigned char end_mark = 0x1A;
+
+constexpr bool is_line_stop(unsigned char byte) noexcept {
+    return byte == '\n' || byte == '\r' || byte == end_mark;
+}
+
+// First LF, CR or end mark in [begin, end), or end: the fastest of line_stop_scans() that this
+// processor runs, chosen on the first call.
+const unsigned char* find_line_stop(const unsigned char* begin, const unsigned char* end) noexcept;
+
+using LineStopScan = const unsigned char*(const unsigned char* begin, const unsigned char* end) noexcept;
+
+// One byte at a time, on every processor (line_stops.cpp).
+const unsigned char* find_line_stop_portable(const unsigned char* begin, const unsigned char* end) noexcept;
+// Sixteen bytes a comparison with SSE2, where the build has it; 32 with AVX2, on x86-64 processors
+// that have it (line_stops_x86.cpp).
+const unsigned char* find_line_stop_sse2(const unsigned char* begin, const unsigned char* end) noexcept;
+const unsigned char* find_line_stop_avx2(const unsigned char* begin, const unsigned char* end) noexcept;
+
+// An entry of the table below, named "portable", "sse2" or "avx2".
+using LineStopScanVariant = costcore::Variant<LineStopScan>;
+
+// Every compiled form of find_line_stop, the portable one first, then each one that needs more of
+// the processor than those before it; for the tests that hold them against each other.
+std::span<const LineStopScanVariant> line_stop_scans() noexcept;
+
+// The scan find_line_stop runs: the last of line_stop_scans() that runs here.
+LineStopScan* chosen_line_stop_scan() noexcept;
+
+}  // namespace linecost

@@ -1,0 +1,130 @@
+// Which variant of advance_rows and which line-stop scan run: the last of each table that this
+// processor runs. CTest runs these tests as they are, and again with GLIBC_TUNABLES turning AVX2,
+// then AVX2 and SSE4.2, off, as on processors without them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "advance_rows.hpp"
+#include "costcore/cpu_features.hpp"
+#include "linecost/line_stops.hpp"
+
+namespace {
+
+// Whether GLIBC_TUNABLES, as this run got it, turns `feature` off: "glibc.cpu.hwcaps=-AVX2,-SSE4_2"
+// turns off AVX2 and SSE4_2.
+bool tunables_turn_off(std::string_view feature) {
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables == nullptr) {
+        return false;
+    }
+    const std::string_view text(tunables);
+    constexpr std::string_view hwcaps = "glibc.cpu.hwcaps=";
+    const std::size_t start = text.find(hwcaps);
+    if (start == std::string_view::npos) {
+        return false;
+    }
+    std::string_view list = text.substr(start + hwcaps.size());
+    list = list.substr(0, list.find(':'));
+    while (!list.empty()) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        if (item.size() == feature.size() + 1 && item.front() == '-' && item.substr(1) == feature) {
+            return true;
+        }
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
+
+// The features come from the C library where it has them, and so follow the tunables; the
+// compiler's own check reads the processor itself.
+TEST(CpuFeatures, AreTheProcessorsLessWhatTheTunablesTurnOff) {
+#if COSTCORE_X86_LOOPS
+    if (!COSTCORE_CPU_FEATURES_FROM_GLIBC && (tunables_turn_off("AVX2") || tunables_turn_off("SSE4_2"))) {
+        GTEST_SKIP() << "the features come from the compiler's check, which GLIBC_TUNABLES does not reach";
+    }
+    __builtin_cpu_init();
+    EXPECT_EQ(costcore::cpu_features().sse42, __builtin_cpu_supports("sse4.2") != 0 && !tunables_turn_off("SSE4_2"));
+    EXPECT_EQ(costcore::cpu_features().avx2, __builtin_cpu_supports("avx2") != 0 && !tunables_turn_off("AVX2"));
+#else
+    EXPECT_FALSE(costcore::cpu_features().sse42);
+    EXPECT_FALSE(costcore::cpu_features().avx2);
+#endif
+}
+
+// The last entry of a table that runs here, found without costcore's own chooser.
+template <typename Function>
+const costcore::Variant<Function>& last_that_runs(std::span<const costcore::Variant<Function>> variants) {
+    const costcore::Variant<Function>* last = nullptr;
+    for (const costcore::Variant<Function>& variant : variants) {
+        if (variant.runs_here) {
+            last = &variant;
+        }
+    }
+    if (last == nullptr) {
+        ADD_FAILURE() << "no entry runs here, not even the first";
+        return variants.front();
+    }
+    return *last;
+}
+
+// A table starts with its portable entry, which runs everywhere: so the tests of each entry hold
+// it to the definition on every processor, x86-64 included.
+template <typename Function>
+void expect_portable_first(std::span<const costcore::Variant<Function>> variants, Function* portable) {
+    ASSERT_FALSE(variants.empty());
+    EXPECT_EQ(variants.front().name, "portable");
+    EXPECT_TRUE(variants.front().runs_here);
+    EXPECT_EQ(variants.front().function, portable);
+}
+
+// The name of the variant the chosen one must be, from the processor's features.
+std::string_view expected_advance_rows_variant() {
+    if (costcore::cpu_features().avx2) {
+        return "avx2";
+    }
+    return costcore::cpu_features().sse42 ? "sse4.2" : "portable";
+}
+
+TEST(VariantChoice, AdvanceRowsRunsTheLastVariantThatRunsHere) {
+    const auto variants = costcore::advance_rows_variants();
+    ASSERT_NO_FATAL_FAILURE(expect_portable_first(variants, &costcore::advance_rows_portable));
+    const costcore::AdvanceRowsVariant& chosen = last_that_runs(variants);
+    EXPECT_EQ(costcore::chosen_advance_rows(), chosen.function) << chosen.name;
+    EXPECT_EQ(chosen.name, expected_advance_rows_variant());
+    if (COSTCORE_CPU_FEATURES_FROM_GLIBC && tunables_turn_off("AVX2")) {
+        EXPECT_NE(chosen.name, "avx2");
+    }
+}
+
+TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
+    const auto scans = linecost::line_stop_scans();
+    ASSERT_NO_FATAL_FAILURE(expect_portable_first(scans, &linecost::find_line_stop_portable));
+    const linecost::LineStopScanVariant& chosen = last_that_runs(scans);
+    EXPECT_EQ(linecost::chosen_line_stop_scan(), chosen.function) << chosen.name;
+#if defined(__SSE2__)
+    // SSE2 is part of every x86-64 processor: without AVX2 that scan runs.
+    EXPECT_EQ(chosen.name, costcore::cpu_features().avx2 ? "avx2" : "sse2");
+#else
+    EXPECT_EQ(chosen.name, "portable");
+#endif
+}
+
+// The benchmarks' way to time another variant: it switches to one that runs here, and to no other.
+TEST(VariantChoice, UseAdvanceRowsVariantPicksOnlyOneThatRunsHere) {
+    costcore::AdvanceRowsFunction* const chosen = costcore::chosen_advance_rows();
+    EXPECT_FALSE(costcore::use_advance_rows_variant("no such variant"));
+    EXPECT_EQ(costcore::chosen_advance_rows(), chosen);
+    for (const costcore::AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
+        EXPECT_EQ(costcore::use_advance_rows_variant(variant.name), variant.runs_here) << variant.name;
+        EXPECT_EQ(costcore::chosen_advance_rows() == variant.function, variant.runs_here) << variant.name;
+    }
+    ASSERT_TRUE(costcore::use_advance_rows_variant(expected_advance_rows_variant()));
+    EXPECT_EQ(costcore::chosen_advance_rows(), chosen);
+}
+
+}  // namespace
