@@ -6,7 +6,7 @@
 # only with the page.
 execute_process(COMMAND ${MANDOC} -T markdown ${PAGE}
                 OUTPUT_VARIABLE markdown COMMAND_ERROR_IS_FATAL ANY)
-string(REGEX REPLACE "\n\n[^\n]*\n$" "\n" markdown "${markdown}")
+string(REGEX REPLACE "\n*[^\n]*\n$" "\n" markdown "${markdown}")
 
 if(MODE STREQUAL "write")
     file(WRITE ${MARKDOWN} "${markdown}")

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "linecost/line_stops.hpp"
+#include "variant_names.hpp"
 
 namespace {
 
@@ -97,10 +97,3 @@ TEST(LineStopScan, TheChosenScanFindsTheSameStops) {
 }
 
 }  // namespace
-
-namespace linecost {
-
-// Names a scan in the test's output, for GoogleTest's parameter.
-void PrintTo(const LineStopScanVariant& scan, std::ostream* out) { *out << scan.name; }
-
-}  // namespace linecost

@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 #include <new>
-#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 
 #include "advance_rows.hpp"
 #include "costcore/answer_line.hpp"
+#include "variant_names.hpp"
 
 namespace {
 
@@ -477,10 +477,3 @@ TEST(AnswerLine, PlainDecimal) {
 }
 
 }  // namespace
-
-namespace costcore {
-
-// Names a variant in the test's output, for GoogleTest's parameter.
-void PrintTo(const AdvanceRowsVariant& variant, std::ostream* out) { *out << variant.name; }
-
-}  // namespace costcore
