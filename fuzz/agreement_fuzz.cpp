@@ -5,6 +5,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -257,6 +258,11 @@ std::string digits_in_base(std::uint64_t value, unsigned base, bool upper_case) 
     return digits;
 }
 
+// The three numbers, in the order both programs read them.
+std::array<Cost, 3> numbers_of(const Instance& instance) {
+    return {static_cast<Cost>(instance.symbol_count), instance.cross_cost, instance.switch_cost};
+}
+
 // --- streamcost's spelling -------------------------------------------------------------------
 
 void append_white_space(std::string& text, Choices& choose, int least, int most) {
@@ -292,12 +298,12 @@ std::string streamcost_number(Choices& choose, Cost value) {
 
 std::string streamcost_spelling(const Instance& instance, Choices& choose) {
     std::string text;
-    append_white_space(text, choose, 0, 3);
-    text += streamcost_number(choose, static_cast<Cost>(instance.symbol_count));
-    append_white_space(text, choose, 1, 4);
-    text += streamcost_number(choose, instance.cross_cost);
-    append_white_space(text, choose, 1, 4);
-    text += streamcost_number(choose, instance.switch_cost);
+    for (const Cost number : numbers_of(instance)) {
+        // White space may stand before the first number and must stand between two.
+        const bool first = text.empty();
+        append_white_space(text, choose, first ? 0 : 1, first ? 3 : 4);
+        text += streamcost_number(choose, number);
+    }
 
     // Nothing after the first symbol_count symbols is read, so anything may follow them. With no
     // symbols to read, the token itself is optional.
@@ -377,12 +383,10 @@ std::string line_text(Choices& choose, std::size_t most) {
 
 std::string linecost_spelling(const Instance& instance, Choices& choose) {
     std::string text;
-    append_separators(text, choose, 0, 3);
-    text += linecost_number(choose, static_cast<Cost>(instance.symbol_count));
-    append_separators(text, choose, 1, 3);
-    text += linecost_number(choose, instance.cross_cost);
-    append_separators(text, choose, 1, 3);
-    text += linecost_number(choose, instance.switch_cost);
+    for (const Cost number : numbers_of(instance)) {
+        append_separators(text, choose, text.empty() ? 0 : 1, 3);
+        text += linecost_number(choose, number);
+    }
     if (choose.flip()) {
         // Text after the third number, on its line: the number's run ends at a separator.
         text += pick_separator(choose, false);

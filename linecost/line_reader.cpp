@@ -16,25 +16,13 @@ constexpr bool is_separator(int byte) noexcept { return byte >= 0 && byte <= 0x2
 
 }  // namespace
 
-LineReader::LineReader(costcore::Input& input, std::span<unsigned char> buffer)
-    : input_(input), buffer_(buffer) {}
+LineReader::LineReader(costcore::Input& input, std::span<unsigned char> buffer) : bytes_(input, buffer) {}
 
 int LineReader::peek() {
-    if (position_ < end_) {
-        return buffer_[position_];
+    if (bytes_.fill()) {
+        return bytes_.peek();
     }
-    if (!exhausted_) {
-        const costcore::IoResult result =
-            costcore::read_some(input_, reinterpret_cast<char*>(buffer_.data()), buffer_.size());
-        position_ = 0;
-        end_ = result.count;
-        if (result.count != 0) {
-            return buffer_[0];
-        }
-        exhausted_ = true;
-        read_error_ = result.error;
-    }
-    return read_error_ != 0 ? read_failed : at_end;
+    return bytes_.read_error() != 0 ? read_failed : at_end;
 }
 
 ExitStatus LineReader::read_number(costcore::Cost& value) {
@@ -53,7 +41,7 @@ ExitStatus LineReader::read_number(costcore::Cost& value) {
             return ExitStatus::invalid_number;
         }
         if (byte == read_failed) {
-            return read_failure_status(read_error_);
+            return read_failure();
         }
         value = 0;
         return ExitStatus::success;
@@ -64,7 +52,7 @@ ExitStatus LineReader::read_number(costcore::Cost& value) {
     while (length < max_number_run) {
         byte = peek();
         if (byte == read_failed) {
-            return read_failure_status(read_error_);
+            return read_failure();
         }
         if (byte == at_end || is_separator(byte)) {
             break;
@@ -85,16 +73,16 @@ ExitStatus LineReader::scan_line(Take&& take) {
     for (;;) {
         const int byte = peek();
         if (byte == read_failed) {
-            return read_failure_status(read_error_);
+            return read_failure();
         }
         if (byte == at_end) {
             return ExitStatus::success;
         }
-        const unsigned char* begin = buffer_.data() + position_;
-        const unsigned char* stop = find_line_stop(begin, buffer_.data() + end_);
+        const unsigned char* begin = bytes_.next();
+        const unsigned char* stop = find_line_stop(begin, bytes_.end());
         take(begin, stop);
-        position_ += static_cast<std::size_t>(stop - begin);
-        if (position_ < end_) {
+        bytes_.take_until(stop);
+        if (stop < bytes_.end()) {
             return ExitStatus::success;
         }
     }
@@ -125,7 +113,7 @@ ExitStatus LineReader::read_line(std::span<unsigned char> keep, LineRead& line) 
 ExitStatus LineReader::consume_line_end() {
     int byte = peek();
     if (byte == read_failed) {
-        return read_failure_status(read_error_);
+        return read_failure();
     }
     if (byte == '\n') {
         advance();
@@ -134,7 +122,7 @@ ExitStatus LineReader::consume_line_end() {
         // A CR not followed by LF ends the line by itself; the byte after it begins the next.
         byte = peek();
         if (byte == read_failed) {
-            return read_failure_status(read_error_);
+            return read_failure();
         }
         if (byte == '\n') {
             advance();

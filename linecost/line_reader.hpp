@@ -47,17 +47,15 @@ private:
     // The next byte without consuming it, or at_end, or read_failed.
     int peek();
     // Consumes the byte that peek() just returned.
-    void advance() noexcept { ++position_; }
+    void advance() noexcept { bytes_.take(); }
     // Scans to the next LF, CR or end mark, handing every stretch of bytes before it to `take`.
     template <typename Take>
     ExitStatus scan_line(Take&& take);
 
-    costcore::Input& input_;
-    std::span<unsigned char> buffer_;
-    std::size_t position_ = 0;
-    std::size_t end_ = 0;
-    bool exhausted_ = false;
-    int read_error_ = 0;
+    // The status of the read that failed.
+    ExitStatus read_failure() const noexcept { return read_failure_status(bytes_.read_error()); }
+
+    costcore::BufferedInput bytes_;
 };
 
 }  // namespace linecost

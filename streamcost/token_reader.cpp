@@ -32,34 +32,16 @@ const unsigned char* find_white_space(const unsigned char* begin, const unsigned
     return std::find_if(begin, end, is_white_space);
 }
 
-TokenReader::TokenReader(costcore::Input& input, std::span<unsigned char> buffer)
-    : input_(input), buffer_(buffer) {}
-
-bool TokenReader::fill() {
-    if (position_ < end_) {
-        return true;
-    }
-    if (exhausted_) {
-        return false;
-    }
-    const costcore::IoResult result =
-        costcore::read_some(input_, reinterpret_cast<char*>(buffer_.data()), buffer_.size());
-    position_ = 0;
-    end_ = result.count;
-    if (result.count == 0) {
-        exhausted_ = true;
-        read_error_ = result.error;
-        return false;
-    }
-    return true;
-}
+TokenReader::TokenReader(costcore::Input& input, std::span<unsigned char> buffer) : bytes_(input, buffer) {}
 
 bool TokenReader::skip_white_space() {
-    while (fill()) {
-        while (position_ < end_ && is_white_space(buffer_[position_])) {
-            ++position_;
+    while (bytes_.fill()) {
+        const unsigned char* at = bytes_.next();
+        while (at < bytes_.end() && is_white_space(*at)) {
+            ++at;
         }
-        if (position_ < end_) {
+        bytes_.take_until(at);
+        if (at < bytes_.end()) {
             return true;
         }
     }
@@ -67,37 +49,39 @@ bool TokenReader::skip_white_space() {
 }
 
 std::span<const unsigned char> TokenReader::token_bytes(std::size_t limit) {
-    if (limit == 0 || !fill()) {
+    if (limit == 0 || !bytes_.fill()) {
         return {};
     }
-    const unsigned char* begin = buffer_.data() + position_;
-    const unsigned char* stop = find_white_space(begin, begin + std::min(limit, end_ - position_));
-    position_ += static_cast<std::size_t>(stop - begin);
+    const unsigned char* begin = bytes_.next();
+    const auto available = static_cast<std::size_t>(bytes_.end() - begin);
+    const unsigned char* stop = find_white_space(begin, begin + std::min(limit, available));
+    bytes_.take_until(stop);
     return {begin, stop};
 }
 
 // Up to `limit` more bytes of the token at hand, for an error message; "..." marks a cut.
 void TokenReader::preview_token(costcore::FixedText<found_capacity>& text, std::size_t limit) {
-    for (std::size_t taken = 0; fill() && !is_white_space(buffer_[position_]); ++taken) {
+    for (std::size_t taken = 0; bytes_.fill() && !is_white_space(bytes_.peek()); ++taken) {
         if (taken == limit) {
             text.append("...");
             break;
         }
-        text.append(static_cast<char>(buffer_[position_++]));
+        text.append(static_cast<char>(bytes_.peek()));
+        bytes_.take();
     }
 }
 
 NumberResult TokenReader::read_number() {
     NumberResult result;
     if (!skip_white_space()) {
-        result.error = read_error_ != 0 ? NumberError::read_failed : NumberError::missing;
+        result.error = read_error() != 0 ? NumberError::read_failed : NumberError::missing;
         return result;
     }
-    const unsigned char lead = buffer_[position_];
+    const unsigned char lead = bytes_.peek();
     const bool negative = lead == '-';
     if (lead == '-' || lead == '+') {
         result.found.append(static_cast<char>(lead));
-        ++position_;
+        bytes_.take();
     }
 
     // The magnitude is gathered in unsigned arithmetic, so that -9223372036854775808 fits.
@@ -105,8 +89,8 @@ NumberResult TokenReader::read_number() {
                                          : std::uint64_t{std::numeric_limits<costcore::Cost>::max()};
     std::uint64_t magnitude = 0;
     bool any_digit = false;
-    while (fill() && is_digit(buffer_[position_])) {
-        const unsigned digit = buffer_[position_] - '0';
+    while (bytes_.fill() && is_digit(bytes_.peek())) {
+        const unsigned digit = bytes_.peek() - '0';
         if (magnitude > (limit - digit) / 10) {
             result.error = NumberError::out_of_range;
             result.found.append_decimal(magnitude);
@@ -115,9 +99,9 @@ NumberResult TokenReader::read_number() {
         }
         magnitude = magnitude * 10 + digit;
         any_digit = true;
-        ++position_;
+        bytes_.take();
     }
-    if (read_error_ != 0) {
+    if (read_error() != 0) {
         result.error = NumberError::read_failed;
         return result;
     }

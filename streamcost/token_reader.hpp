@@ -55,18 +55,12 @@ public:
     std::span<const unsigned char> token_bytes(std::size_t limit);
 
     // The error number of the read that failed, or 0.
-    int read_error() const noexcept { return read_error_; }
+    int read_error() const noexcept { return bytes_.read_error(); }
 
 private:
-    bool fill();
     void preview_token(costcore::FixedText<found_capacity>& text, std::size_t limit);
 
-    costcore::Input& input_;
-    std::span<unsigned char> buffer_;
-    std::size_t position_ = 0;
-    std::size_t end_ = 0;
-    bool exhausted_ = false;
-    int read_error_ = 0;
+    costcore::BufferedInput bytes_;
 };
 
 }  // namespace streamcost

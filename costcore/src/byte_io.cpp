@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -28,6 +29,15 @@ int wait_through_signals(Wait&& wait) {
     return error;
 }
 
+// What one read or write passed on, from what the call returned: a negative count is a failure,
+// whose error number is in errno.
+IoResult io_result(std::int64_t count) noexcept {
+    if (count < 0) {
+        return {0, errno};
+    }
+    return {static_cast<std::size_t>(count), 0};
+}
+
 }  // namespace
 
 bool would_block(int error) noexcept { return error == EAGAIN || error == EWOULDBLOCK; }
@@ -48,6 +58,18 @@ IoResult read_some(Input& input, char* buffer, std::size_t capacity) {
             return {0, error};
         }
     }
+}
+
+bool BufferedInput::read_more() {
+    if (ended_) {
+        return false;
+    }
+    const IoResult result = read_some(input_, reinterpret_cast<char*>(buffer_.data()), buffer_.size());
+    position_ = 0;
+    end_ = result.count;
+    ended_ = result.count == 0;
+    read_error_ = result.error;
+    return !ended_;
 }
 
 int write_all(Output& output, std::string_view data) {
@@ -75,13 +97,17 @@ int write_all(Output& output, std::string_view data) {
 
 #ifdef _WIN32
 
+namespace {
+
+// The most one call of the C runtime passes on.
+unsigned int request_size(std::size_t size) noexcept {
+    return static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
+}
+
+}  // namespace
+
 IoResult FdInput::read(char* buffer, std::size_t capacity) {
-    const auto request = static_cast<unsigned int>(capacity < INT_MAX ? capacity : INT_MAX);
-    const int count = ::_read(fd_, buffer, request);
-    if (count < 0) {
-        return {0, errno};
-    }
-    return {static_cast<std::size_t>(count), 0};
+    return io_result(::_read(fd_, buffer, request_size(capacity)));
 }
 
 // The C runtime's descriptors always block; should one still answer EAGAIN, there is no way to
@@ -89,12 +115,7 @@ IoResult FdInput::read(char* buffer, std::size_t capacity) {
 int FdInput::wait_until_readable() { return EAGAIN; }
 
 IoResult FdOutput::write(const char* data, std::size_t size) {
-    const auto request = static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
-    const int count = ::_write(fd_, data, request);
-    if (count < 0) {
-        return {0, errno};
-    }
-    return {static_cast<std::size_t>(count), 0};
+    return io_result(::_write(fd_, data, request_size(size)));
 }
 
 int FdOutput::wait_until_writable() { return EAGAIN; }
@@ -129,26 +150,19 @@ int wait_once(int fd, Readiness readiness) {
     return ::poll(&entry, 1, -1) < 0 ? errno : 0;
 }
 
+// The most one read(2) or write(2) may be asked for.
+std::size_t request_size(std::size_t size) noexcept { return size < SSIZE_MAX ? size : SSIZE_MAX; }
+
 }  // namespace
 
 IoResult FdInput::read(char* buffer, std::size_t capacity) {
-    const std::size_t request = capacity < SSIZE_MAX ? capacity : SSIZE_MAX;
-    const ssize_t count = ::read(fd_, buffer, request);
-    if (count < 0) {
-        return {0, errno};
-    }
-    return {static_cast<std::size_t>(count), 0};
+    return io_result(::read(fd_, buffer, request_size(capacity)));
 }
 
 int FdInput::wait_until_readable() { return wait_once(fd_, Readiness::readable); }
 
 IoResult FdOutput::write(const char* data, std::size_t size) {
-    const std::size_t request = size < SSIZE_MAX ? size : SSIZE_MAX;
-    const ssize_t count = ::write(fd_, data, request);
-    if (count < 0) {
-        return {0, errno};
-    }
-    return {static_cast<std::size_t>(count), 0};
+    return io_result(::write(fd_, data, request_size(size)));
 }
 
 int FdOutput::wait_until_writable() { return wait_once(fd_, Readiness::writable); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace costcore {
@@ -55,6 +56,43 @@ IoResult read_some(Input& input, char* buffer, std::size_t capacity);
 // not ready. Returns 0, or the error number of the write (or wait) that failed (EIO when a write
 // passed on nothing without saying why).
 int write_all(Output& output, std::string_view data);
+
+// An Input read through a buffer the caller owns, for a reader that looks at the bytes read and
+// not yet taken, [next(), end()), and takes them as it goes. The end of the input, or a failed
+// read, is read once: after it the input is not asked again, for what a terminal gives after its
+// end of input belongs to no instance.
+class BufferedInput {
+public:
+    BufferedInput(Input& input, std::span<unsigned char> buffer) noexcept : input_(input), buffer_(buffer) {}
+
+    // True when a byte is there to look at, reading more first when every byte read is taken;
+    // false at the end of the input and after a failed read.
+    bool fill() { return position_ < end_ || read_more(); }
+
+    const unsigned char* next() const noexcept { return buffer_.data() + position_; }
+    const unsigned char* end() const noexcept { return buffer_.data() + end_; }
+    // The next byte; only after fill() said there is one.
+    unsigned char peek() const noexcept { return buffer_[position_]; }
+
+    // Takes the next byte, or every byte before `stop`, which lies in [next(), end()].
+    void take() noexcept { ++position_; }
+    void take_until(const unsigned char* stop) noexcept {
+        position_ = static_cast<std::size_t>(stop - buffer_.data());
+    }
+
+    // The error number of the read that failed, or 0.
+    int read_error() const noexcept { return read_error_; }
+
+private:
+    bool read_more();
+
+    Input& input_;
+    std::span<unsigned char> buffer_;
+    std::size_t position_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+    int read_error_ = 0;
+};
 
 // A file descriptor as an Input.
 class FdInput final : public Input {
