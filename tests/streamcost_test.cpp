@@ -173,6 +173,7 @@ TEST(StreamcostRun, RejectedInputs) {
         {"1 1 --1 0", "switch_cost: expected a number, found \"--1\""},
         {"1 \x85 1 0", "cross_cost: expected a number, found \"\\x85\""},
         {"1 \x1f\x7f 1 0", "cross_cost: expected a number, found \"\\x1f\\x7f\""},
+        {"1 ~! 1 0", "cross_cost: expected a number, found \"~!\""},
         {"1 \"\\! 1 0", "cross_cost: expected a number, found \"\\x22\\x5c!\""},
         {"1 1 abcdefghijklmnopqrstuvwxyz", "switch_cost: expected a number, found \"abcdefghijklmnop...\""},
         // Malformed text that runs straight into the end of the input.
