@@ -106,18 +106,6 @@ RowTable::RowTable(RowTable&& other) noexcept
     : rows_(std::exchange(other.rows_, nullptr)), block_(std::exchange(other.block_, nullptr)),
       block_size_(std::exchange(other.block_size_, 0)) {}
 
-RowTable& RowTable::operator=(RowTable&& other) noexcept {
-    if (this != &other) {
-        if (block_ != nullptr) {
-            release();
-        }
-        rows_ = std::exchange(other.rows_, nullptr);
-        block_ = std::exchange(other.block_, nullptr);
-        block_size_ = std::exchange(other.block_size_, 0);
-    }
-    return *this;
-}
-
 RowTable::~RowTable() {
     if (block_ != nullptr) {
         release();

@@ -17,7 +17,7 @@ public:
     static std::optional<RowTable> create(std::uint64_t row_count);
 
     RowTable(RowTable&& other) noexcept;
-    RowTable& operator=(RowTable&& other) noexcept;
+    RowTable& operator=(RowTable&&) = delete;
     RowTable(const RowTable&) = delete;
     RowTable& operator=(const RowTable&) = delete;
     ~RowTable();
