@@ -83,6 +83,20 @@ void expect_report(const std::string& err, int code, const std::string& label) {
         << label << ": report \"" << err << "\"";
 }
 
+// The run ended with `status`, calling its streams as a descriptor allows: with 0, the answer line
+// and nothing on the error stream; with any other, nothing on standard output and the report.
+void expect_ended(const Outcome& outcome, int status, std::string_view answer, const std::string& label) {
+    EXPECT_EQ(outcome.status, status) << label;
+    EXPECT_TRUE(outcome.kept_protocol) << label;
+    if (status == 0) {
+        EXPECT_EQ(outcome.out, program_line(answer)) << label;
+        EXPECT_EQ(outcome.err, "") << label;
+    } else {
+        EXPECT_EQ(outcome.out, "") << label;
+        expect_report(outcome.err, status, label);
+    }
+}
+
 struct RunCase {
     std::string input;
     std::string_view answer;  // empty when the run stops
@@ -157,16 +171,7 @@ TEST(LinecostRun, Instances) {
         for (const auto& shape : stream_shapes) {
             const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
             MemoryInput input = shape.input(c.input);
-            const Outcome outcome = run_on(solve, input, shape.output(), shape.output());
-            EXPECT_EQ(outcome.status, c.code) << label;
-            EXPECT_TRUE(outcome.kept_protocol) << label;
-            if (c.code == 0) {
-                EXPECT_EQ(outcome.out, program_line(c.answer)) << label;
-                EXPECT_EQ(outcome.err, "") << label;
-            } else {
-                EXPECT_EQ(outcome.out, "") << label;
-                expect_report(outcome.err, c.code, label);
-            }
+            expect_ended(run_on(solve, input, shape.output(), shape.output()), c.code, c.answer, label);
         }
     }
 }
@@ -287,16 +292,7 @@ TEST(LinecostRun, FailedReads) {
                                   " error=" + std::to_string(c.plan.error) + " wait_error=" +
                                   std::to_string(c.plan.wait_error);
         MemoryInput source(c.input, c.plan);
-        const Outcome outcome = run_on(solve, source);
-        EXPECT_EQ(outcome.status, c.status) << label;
-        EXPECT_TRUE(outcome.kept_protocol) << label;
-        if (c.status == 0) {
-            EXPECT_EQ(outcome.out, program_line(c.answer)) << label;
-            EXPECT_EQ(outcome.err, "") << label;
-        } else {
-            EXPECT_EQ(outcome.out, "") << label;
-            expect_report(outcome.err, c.status, label);
-        }
+        expect_ended(run_on(solve, source), c.status, c.answer, label);
     }
 }
 
