@@ -3,9 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "costcore/huge_pages.hpp"
 #include "costcore/recurrence.hpp"
@@ -37,5 +44,29 @@ TEST(RowTable, LargeTablesStartOnAHugePage) {
         rows[row_count - 1] = costcore::CostRow{{1, 2}};
     }
 }
+
+#ifndef _WIN32
+bool is_mapped(void* page) { return ::msync(page, static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)), MS_ASYNC) == 0; }
+
+// A fuzzer makes thousands of tables a second, so each must give its mapping back, once: a table
+// moved from leaves the rows to the one it moved to.
+TEST(RowTable, GivesItsMappingBackOnce) {
+    constexpr std::uint64_t one_huge_page = costcore::huge_page_size / sizeof(costcore::CostRow);
+    for (const std::uint64_t row_count : {std::uint64_t{1}, 3 * one_huge_page + 5}) {
+        void* first_page = nullptr;
+        {
+            std::optional<streamcost::RowTable> table = streamcost::RowTable::create(row_count);
+            ASSERT_TRUE(table) << "row_count=" << row_count;
+            first_page = table->rows();
+            const streamcost::RowTable moved_to(std::move(*table));
+            table.reset();
+            EXPECT_TRUE(is_mapped(first_page)) << "row_count=" << row_count;
+        }
+        errno = 0;
+        EXPECT_FALSE(is_mapped(first_page)) << "row_count=" << row_count;
+        EXPECT_EQ(errno, ENOMEM) << "row_count=" << row_count;
+    }
+}
+#endif
 
 }  // namespace
