@@ -3,6 +3,8 @@
 # so that an install is readable by every user and two packages built under two umasks are the
 # same bytes. CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS does not do this: the folders it makes
 # take its mode less the umask. Folders that are there already are left as they are.
+include(${CMAKE_CURRENT_LIST_DIR}/folder_modes.cmake)
+
 foreach(dir IN LISTS costtools_install_dirs)
     if(IS_ABSOLUTE "${dir}")
         set(path "$ENV{DESTDIR}${dir}")
@@ -16,7 +18,6 @@ foreach(dir IN LISTS costtools_install_dirs)
     endwhile()
     foreach(folder IN LISTS missing)
         file(MAKE_DIRECTORY "${folder}")
-        file(CHMOD "${folder}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                           WORLD_READ WORLD_EXECUTE)
+        file(CHMOD "${folder}" PERMISSIONS ${costtools_folder_mode})
     endforeach()
 endforeach()

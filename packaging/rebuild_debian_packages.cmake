@@ -8,43 +8,12 @@
 #   gives that package no copyright or changelog. Its md5sums are written anew, relative to the
 #   root, and /usr/share/doc/PACKAGE-dbgsym becomes a link to the documentation of the package it
 #   depends on, as Debian's own debug packages have it.
-include(${CMAKE_CURRENT_LIST_DIR}/folder_modes.cmake)
-
-# restore_modes(PACKAGE ROOT): gives every file extracted from PACKAGE into ROOT the mode the
-# package has for it, whatever the extraction did with the umask.
-function(restore_modes package root)
-    execute_process(COMMAND dpkg-deb --contents "${package}" OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
-    string(REPLACE "\n" ";" listing "${listing}")
-    set(classes OWNER OWNER OWNER GROUP GROUP GROUP WORLD WORLD WORLD)
-    set(rights READ WRITE EXECUTE READ WRITE EXECUTE READ WRITE EXECUTE)
-    foreach(entry IN LISTS listing)
-        if(NOT entry MATCHES "^-([-rwx]+) +[^ ]+ +[0-9]+ [^ ]+ [^ ]+ \\./(.*)$")
-            continue()  # a folder, a link, or nothing
-        endif()
-        set(mode "${CMAKE_MATCH_1}")
-        set(path "${root}/${CMAKE_MATCH_2}")
-        set(permissions "")
-        foreach(index RANGE 8)
-            string(SUBSTRING "${mode}" ${index} 1 right)
-            if(NOT right STREQUAL "-")
-                list(GET classes ${index} class)
-                list(GET rights ${index} name)
-                list(APPEND permissions ${class}_${name})
-            endif()
-        endforeach()
-        file(CHMOD "${path}" PERMISSIONS ${permissions})
-    endforeach()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/folder_modes.cmake)
 
 foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
-    if(NOT package_file MATCHES "\\.d?deb$")
-        continue()
-    endif()
     set(root "${CPACK_TOPLEVEL_DIRECTORY}/package-rebuild")
     file(REMOVE_RECURSE "${root}")
     execute_process(COMMAND dpkg-deb --raw-extract "${package_file}" "${root}" COMMAND_ERROR_IS_FATAL ANY)
-    # dpkg-deb extracts with the umask of whoever packs, unless that is root.
-    restore_modes("${package_file}" "${root}")
 
     if(package_file MATCHES "\\.ddeb$")
         file(GLOB_RECURSE contents LIST_DIRECTORIES false RELATIVE "${root}" "${root}/usr/*")
@@ -63,8 +32,9 @@ foreach(package_file IN LISTS CPACK_PACKAGE_FILES)
         file(CREATE_LINK "${CPACK_PACKAGE_NAME}" "${root}/usr/share/doc/${CPACK_PACKAGE_NAME}-dbgsym" SYMBOLIC)
     endif()
 
-    # What was made here took the umask too: every folder is rwxr-xr-x, and the control files
-    # (there are no maintainer scripts) are rw-r--r--.
+    # The folders CPack staged took the umask of whoever packs, and so did what was made here:
+    # every folder is rwxr-xr-x, and the control files (there are no maintainer scripts) are
+    # rw-r--r--.
     costtools_open_folders("${root}")
     file(GLOB control_files "${root}/DEBIAN/*")
     file(CHMOD ${control_files} PERMISSIONS ${costtools_data_mode})

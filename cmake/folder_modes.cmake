@@ -1,4 +1,5 @@
-# Included by the cpack scripts that lay out a package's files.
+# The modes of what the installs and packages hold, whatever the umask of whoever installs or
+# packs. Included by cmake/install_directories.cmake and the cpack scripts in packaging/.
 set(costtools_folder_mode OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(costtools_data_mode OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
