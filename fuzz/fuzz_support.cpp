@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "costcore/answer_line.hpp"
+#include "streamcost/run.hpp"
 
 namespace fuzz_support {
 
@@ -85,7 +86,7 @@ FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size) {
 }
 
 void* lend_read_buffer(std::size_t size) noexcept {
-    static unsigned char block[std::size_t{1} << 20];
+    static unsigned char block[streamcost::largest_read_buffer];
     return size <= sizeof block ? block : nullptr;
 }
 

@@ -28,8 +28,6 @@ namespace {
 
 using costcore::Cost;
 
-constexpr std::size_t input_buffer_size = std::size_t{256} << 10;
-
 // Everything a run works in, in one fixed block for the whole run: nothing is allocated for it.
 // Aligned to and fitting in one huge page, so that first touching it costs one page fault
 // rather than hundreds, which for a full table is most of a run's time.

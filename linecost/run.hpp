@@ -12,6 +12,10 @@ namespace linecost {
 // The fixed table holds rows 0 to max_symbols.
 inline constexpr std::size_t max_symbols = 100'000;
 
+// The input is read through a buffer of this size: a line longer than it is scanned over several
+// reads.
+inline constexpr std::size_t input_buffer_size = std::size_t{256} << 10;
+
 // Reads one instance from `input` and writes its answer line to `output`. Every read and write is
 // checked, and the first failure stops the run: its status is returned, the report goes to
 // `errors`, and nothing more is written to `output`.

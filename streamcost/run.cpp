@@ -110,9 +110,6 @@ private:
     std::size_t size_;
 };
 
-constexpr std::size_t largest_read_buffer = std::size_t{1} << 20;
-constexpr std::size_t smallest_read_buffer = std::size_t{4} << 10;
-
 // The size to try after `size` failed, or 0 when there is none.
 constexpr std::size_t smaller_read_buffer(std::size_t size) noexcept {
     return size / 2 >= smallest_read_buffer ? size / 2 : 0;

@@ -18,6 +18,11 @@ enum class ExitStatus : int {
                   // argument and how the program is used
 };
 
+// The read buffer is this large when memory allows (a run of symbols that fits in it is read in
+// one piece, whatever the input stream serves), and halved when it does not, down to the smallest.
+inline constexpr std::size_t largest_read_buffer = std::size_t{1} << 20;
+inline constexpr std::size_t smallest_read_buffer = std::size_t{4} << 10;
+
 // Where the buffer the input is read through comes from, and where it goes back. The program takes
 // it from the heap; tests can make it fail or small, and fuzzers lend every run the same block.
 struct BufferSource {

@@ -11,6 +11,7 @@
 
 #include "cli_cases.hpp"
 #include "process.hpp"
+#include "streamcost/run.hpp"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST(Cli, LargeInputs) {
         // One read takes all the 1 MiB read buffer can: a white-space run that fills it to its
         // last byte, and the symbol in the next read.
         {"white space to the end of the read buffer", streamcost,
-         "1 1 1" + std::string((std::size_t{1} << 20) - 5, ' ') + "0", answer("1"), from_file()},
+         "1 1 1" + std::string(streamcost::largest_read_buffer - 5, ' ') + "0", answer("1"), from_file()},
     });
 }
 
@@ -256,7 +257,7 @@ constexpr std::uint64_t linecost_start_kib = 12 * 1024;
 // with only the C library shared).
 constexpr std::uint64_t streamcost_image_kib = 2048;
 #endif
-constexpr std::uint64_t read_buffer_kib = 1024;
+constexpr std::uint64_t read_buffer_kib = streamcost::largest_read_buffer >> 10;
 
 std::string instance_of(std::uint64_t symbols) {
     return std::to_string(symbols) + " 10 3\n" + std::string(symbols, '0') + "\n";

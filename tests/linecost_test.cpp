@@ -75,8 +75,7 @@ TEST(NumberSyntax, Forms) {
 
 constexpr SolveInstance* solve = &solve_with_linecost;
 
-// The buffer the input is read through: a line longer than this is scanned over several reads.
-constexpr std::size_t input_buffer_size = std::size_t{256} << 10;
+using linecost::input_buffer_size;
 
 void expect_report(const std::string& err, int code, const std::string& label) {
     EXPECT_TRUE(testing_support::is_runtime_error_report(err, code, costcore::line_end))

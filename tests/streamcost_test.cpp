@@ -25,7 +25,7 @@ constexpr int status_of(ExitStatus status) { return static_cast<int>(status); }
 
 // The read buffer the program asks for first: the size below which a token is split over reads
 // whatever the input stream serves.
-constexpr std::size_t read_buffer_size = std::size_t{1} << 20;
+constexpr std::size_t read_buffer_size = streamcost::largest_read_buffer;
 
 struct AcceptedCase {
     std::string input;
