@@ -18,9 +18,12 @@
 #include "costcore/answer_line.hpp"
 #include "costcore/recurrence.hpp"
 #include "fuzz_support.hpp"
+#include "linecost/line_stops.hpp"
 #include "linecost/run.hpp"
 #include "in_process.hpp"
+#include "solvers.hpp"
 #include "streamcost/run.hpp"
+#include "streamcost/token_reader.hpp"
 
 namespace {
 
@@ -45,7 +48,7 @@ struct Instance {
 
 // Both programs' white space, and linecost's end mark: no symbol may be one of them.
 bool is_forbidden_symbol(unsigned char byte) {
-    return byte == ' ' || (byte >= '\t' && byte <= '\r') || byte == 0x1A;
+    return streamcost::is_white_space(byte) || byte == linecost::end_mark;
 }
 
 // Moves a forbidden byte to an allowed one (each of them plus 0x40 is a letter or '`').
@@ -325,7 +328,7 @@ std::string streamcost_spelling(const Instance& instance, Choices& choose) {
 char pick_separator(Choices& choose, bool line_bytes) {
     for (;;) {
         const auto byte = choose.in_range<unsigned char>(0, 0x20);
-        if (byte == 0x1A || (!line_bytes && (byte == '\n' || byte == '\r'))) {
+        if (byte == linecost::end_mark || (!line_bytes && (byte == '\n' || byte == '\r'))) {
             continue;
         }
         return static_cast<char>(byte);
@@ -372,11 +375,13 @@ std::string_view pick_line_end(Choices& choose) {
     return ends[choose.in_range<std::size_t>(0, std::size(ends) - 1)];
 }
 
+constexpr char end_mark = static_cast<char>(linecost::end_mark);
+
 // Bytes that stay on their line: no LF, CR or end mark.
 std::string line_text(Choices& choose, std::size_t most) {
     std::string text = choose.bytes(choose.in_range<std::size_t>(0, most));
     for (char& c : text) {
-        if (c == '\n' || c == '\r' || c == '\x1a') c = static_cast<char>(c | 0x40);
+        if (linecost::is_line_stop(static_cast<unsigned char>(c))) c = static_cast<char>(c | 0x40);
     }
     return text;
 }
@@ -394,7 +399,7 @@ std::string linecost_spelling(const Instance& instance, Choices& choose) {
     }
     // With no symbols to read the input may end, or meet the end mark, right here.
     if (instance.symbol_count == 0 && choose.in_range(0, 3) == 0) {
-        if (choose.flip()) text += '\x1a';
+        if (choose.flip()) text += end_mark;
         return text;
     }
     text += pick_line_end(choose);
@@ -403,11 +408,11 @@ std::string linecost_spelling(const Instance& instance, Choices& choose) {
     case 0:
         return text;  // the end of the input ends the line
     case 1:
-        text += '\x1a';
+        text += end_mark;
         break;
     default:
         text += pick_line_end(choose);
-        if (choose.flip()) text += '\x1a';
+        if (choose.flip()) text += end_mark;
         break;
     }
     return text + choose.bytes(choose.in_range<std::size_t>(0, 8));
@@ -444,15 +449,8 @@ void require_answer(std::string_view program, const Instance& instance, const st
             printable(answer.err) + "\"");
 }
 
-// Every run reads through the same lent block, as large as the program's own read buffer.
-const streamcost::BufferSource lent_buffers = {&fuzz_support::lend_read_buffer, &fuzz_support::take_back_read_buffer};
-
 int streamcost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(streamcost::solve_instance(input, output, errors, lent_buffers));
-}
-
-int linecost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(linecost::solve_instance(input, output, errors));
+    return static_cast<int>(streamcost::solve_instance(input, output, errors, fuzz_support::lent_read_buffers));
 }
 
 // Whole reads half of the time, so that long lines also arrive in one piece.
@@ -474,6 +472,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t max_read = pick_max_read(choose);
     require_answer("streamcost", instance, stream_input, answer_of(&streamcost_solve, stream_input, max_read),
                    expected);
-    require_answer("linecost", instance, line_input, answer_of(&linecost_solve, line_input, max_read), expected);
+    require_answer("linecost", instance, line_input, answer_of(&testing_support::solve_with_linecost, line_input, max_read), expected);
     return 0;
 }

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "costcore/answer_line.hpp"
-#include "streamcost/run.hpp"
 
 namespace fuzz_support {
 
@@ -85,12 +84,18 @@ FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size) {
     return fuzz_case;
 }
 
+namespace {
+
 void* lend_read_buffer(std::size_t size) noexcept {
     static unsigned char block[streamcost::largest_read_buffer];
     return size <= sizeof block ? block : nullptr;
 }
 
 void take_back_read_buffer(void*) noexcept {}
+
+}  // namespace
+
+const streamcost::BufferSource lent_read_buffers = {&lend_read_buffer, &take_back_read_buffer};
 
 int reported_write_error(int error) noexcept { return error != 0 ? error : EIO; }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "memory_streams.hpp"
+#include "streamcost/run.hpp"
 
 namespace fuzz_support {
 
@@ -34,10 +35,9 @@ struct FuzzCase {
 };
 FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size);
 
-// A read buffer of streamcost's size, lent to every run in turn (so that a run pays neither for a
-// fresh allocation nor for its poisoning), and taken back; sizes above it are refused.
-void* lend_read_buffer(std::size_t size) noexcept;
-void take_back_read_buffer(void* block) noexcept;
+// streamcost's read buffer, one block of its size lent to every run in turn (so that a run pays
+// neither for a fresh allocation nor for its poisoning); sizes above it are refused.
+extern const streamcost::BufferSource lent_read_buffers;
 
 // What a write that fails with this error number reports: write_all turns a write that passed on
 // nothing without saying why into EIO.

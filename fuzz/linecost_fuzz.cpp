@@ -10,15 +10,12 @@
 #include "linecost/run.hpp"
 #include "program_fuzz.hpp"
 #include "report_shape.hpp"
+#include "solvers.hpp"
 
 namespace {
 
 using namespace fuzz_support;
 using linecost::ExitStatus;
-
-int solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(linecost::solve_instance(input, output, errors));
-}
 
 bool is_report(std::string_view err, int status) {
     return testing_support::is_runtime_error_report(err, status, costcore::line_end);
@@ -51,7 +48,7 @@ std::string_view failure_problem(FailureKind kind, const StreamPlan& plan, const
     return {};
 }
 
-constexpr ProgramUnderFuzz linecost_under_fuzz = {&solve, &failure_problem};
+constexpr ProgramUnderFuzz linecost_under_fuzz = {&testing_support::solve_with_linecost, &failure_problem};
 
 }  // namespace
 

@@ -15,11 +15,8 @@ using namespace fuzz_support;
 
 constexpr std::string_view line_start = "streamcost: ";
 
-// Every run reads through the same lent block, as large as the program's own read buffer.
-const streamcost::BufferSource lent_buffers = {&lend_read_buffer, &take_back_read_buffer};
-
 int solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(streamcost::solve_instance(input, output, errors, lent_buffers));
+    return static_cast<int>(streamcost::solve_instance(input, output, errors, lent_read_buffers));
 }
 
 std::string line(std::string_view message) {

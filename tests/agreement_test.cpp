@@ -5,7 +5,9 @@
 #include <string>
 
 #include "in_process.hpp"
+#include "linecost/line_stops.hpp"
 #include "solvers.hpp"
+#include "streamcost/token_reader.hpp"
 
 namespace {
 
@@ -14,12 +16,11 @@ testing_support::Outcome answer_of(testing_support::SolveInstance* solve, const 
     return testing_support::run_on(solve, source);
 }
 
-// Any byte but the six white-space bytes and the end mark 0x1A.
+// Any byte but the six white-space bytes and linecost's end mark.
 char random_symbol(std::mt19937_64& random) {
     for (;;) {
         const auto byte = static_cast<unsigned char>(random());
-        const bool white = byte == ' ' || (byte >= '\t' && byte <= '\r');
-        if (!white && byte != 0x1A) {
+        if (!streamcost::is_white_space(byte) && byte != linecost::end_mark) {
             return static_cast<char>(random() % 2 == 0 ? "01"[random() % 2] : byte);
         }
     }

@@ -23,7 +23,7 @@ using testing_support::failure_line;
 using testing_support::FileAtLimit;
 using testing_support::in_pieces;
 using testing_support::LimitedFile;
-using testing_support::Outcome;
+using testing_support::ExpectedRun;
 using testing_support::ProcessOptions;
 using testing_support::refused;
 using testing_support::report;
@@ -128,8 +128,8 @@ struct StreamStateCase {
     std::string_view name;
     ProcessOptions options;
     std::string input;
-    Outcome streamcost;
-    Outcome linecost;
+    ExpectedRun streamcost;
+    ExpectedRun linecost;
     FileAtLimit file{};
 };
 
@@ -268,7 +268,7 @@ std::string instance_of(std::uint64_t symbols) {
 // streamcost_start_kib), a larger one is allocated after a read buffer of its full size; when the
 // table does not fit even beside the program's image, the run ends with the allocation's
 // failure line. Between the two the outcome depends on how far the buffer shrank: nothing.
-std::optional<Outcome> streamcost_under_limit(std::uint64_t limit_kib, std::uint64_t symbols) {
+std::optional<ExpectedRun> streamcost_under_limit(std::uint64_t limit_kib, std::uint64_t symbols) {
     const std::uint64_t rows = symbols + 1;
     const std::uint64_t table_kib = (rows * 16 + 1023) / 1024;
     if (table_kib <= 4 || limit_kib >= streamcost_start_kib + read_buffer_kib + table_kib) {
@@ -305,7 +305,7 @@ TEST(Cli, AddressSpaceLimits) {
     };
     std::vector<CliCase> rows;
     for (const Limit& limit : streamcost_limits) {
-        const std::optional<Outcome> outcome = streamcost_under_limit(limit.kib, limit.symbols);
+        const std::optional<ExpectedRun> outcome = streamcost_under_limit(limit.kib, limit.symbols);
         if (limit.kib < streamcost_start_kib || !outcome) {
             continue;
         }

@@ -11,6 +11,21 @@ namespace testing_support {
 
 namespace {
 
+std::string_view name_of(Program program) {
+    return program == Program::streamcost ? "streamcost" : "linecost";
+}
+
+// The program under test: the path in STREAMCOST_PATH or LINECOST_PATH when that is set (a build
+// for another platform), else the one this build made.
+const std::string& path_of(Program program) {
+    static const std::string streamcost = program_path("STREAMCOST_PATH", STREAMCOST_PATH);
+    static const std::string linecost = program_path("LINECOST_PATH", LINECOST_PATH);
+    return program == Program::streamcost ? streamcost : linecost;
+}
+
+// "Usage: PROGRAM [--help | --version] < INSTANCE" and the line end.
+std::string usage_line(const std::string& name) { return line("Usage: " + name + " [--help | --version] < INSTANCE"); }
+
 // A file `room` bytes short of file_size_limit, to append the streams to.
 std::string file_short_of_limit(std::size_t room) { return std::string(file_size_limit - room, 'x'); }
 
@@ -29,17 +44,10 @@ ProcessOptions with_limited_file(ProcessOptions options, LimitedFile limited, co
     return options;
 }
 
-bool is_one_line(std::string_view text) {
-    const std::string_view end = expected_line_end();
-    return text.ends_with(end) && text.find('\n') == text.size() - 1;
-}
-
 bool matches(std::string_view actual, const Expected& expected, int status) {
     switch (expected.match) {
     case Match::exact:
         return actual == expected.text;
-    case Match::one_line_starting:
-        return actual.starts_with(expected.text) && is_one_line(actual);
     case Match::first_and_last_line:
         return actual.size() >= expected.text.size() + expected.last_line.size() &&
                actual.starts_with(expected.text) && actual.ends_with(expected.last_line);
@@ -59,8 +67,6 @@ std::string described(const Expected& expected, int status) {
     switch (expected.match) {
     case Match::exact:
         return in_quotes(expected.text);
-    case Match::one_line_starting:
-        return "one line starting with " + in_quotes(expected.text);
     case Match::first_and_last_line:
         return "from the line " + in_quotes(expected.text) + " to the line " + in_quotes(expected.last_line);
     case Match::runtime_error_report:
@@ -77,35 +83,21 @@ void expect_stream(std::string_view stream, const std::string& actual, const Exp
 
 }  // namespace
 
-std::string_view name_of(Program program) {
-    return program == Program::streamcost ? "streamcost" : "linecost";
-}
+ExpectedRun answer(std::string_view number) { return printed(line(number)); }
 
-const std::string& path_of(Program program) {
-    static const std::string streamcost = program_path("STREAMCOST_PATH", STREAMCOST_PATH);
-    static const std::string linecost = program_path("LINECOST_PATH", LINECOST_PATH);
-    return program == Program::streamcost ? streamcost : linecost;
-}
+ExpectedRun answer(std::uint64_t number) { return answer(std::to_string(number)); }
 
-Outcome answer(std::string_view number) { return printed(line(number)); }
+ExpectedRun printed(std::string text) { return {0, {Match::exact, std::move(text)}, {}}; }
 
-Outcome answer(std::uint64_t number) { return answer(std::to_string(number)); }
-
-Outcome printed(std::string text) { return {0, {Match::exact, std::move(text)}, {}}; }
-
-Outcome printed_between(std::string first, std::string last) {
+ExpectedRun printed_between(std::string first, std::string last) {
     return {0, {Match::first_and_last_line, std::move(first), std::move(last)}, {}};
 }
 
-Outcome failure(int status, std::string text) { return {status, {}, {Match::exact, std::move(text)}}; }
+ExpectedRun failure(int status, std::string text) { return {status, {}, {Match::exact, std::move(text)}}; }
 
-Outcome failure_line(int status, std::string_view text) { return failure(status, line(text)); }
+ExpectedRun failure_line(int status, std::string_view text) { return failure(status, line(text)); }
 
-Outcome failure_starting(int status, std::string_view start) {
-    return {status, {}, {Match::one_line_starting, std::string(start)}};
-}
-
-Outcome report(int code) { return {code, {}, {Match::runtime_error_report}}; }
+ExpectedRun report(int code) { return {code, {}, {Match::runtime_error_report}}; }
 
 void expect_case(const CliCase& row) {
     const std::string name = std::string(name_of(row.program)) + ", " + row.name;
@@ -163,11 +155,10 @@ ProcessOptions with_no_descriptor_free(ProcessOptions options) {
 
 std::string refused(Program program, std::string_view shown) {
     const std::string name(name_of(program));
-    return line(name + ": unexpected argument '" + std::string(shown) + "'") +
-           line("Usage: " + name + " [--help | --version] < INSTANCE");
+    return line(name + ": unexpected argument '" + std::string(shown) + "'") + usage_line(name);
 }
 
-CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, Outcome expected) {
+CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, ExpectedRun expected) {
     ProcessOptions options;
     options.arguments = std::move(arguments);
     options.keep_stdin_open = true;
@@ -178,7 +169,7 @@ CliCase argument_case(Program program, std::string name, std::vector<std::string
 
 std::vector<CliCase> shared_argument_cases(Program program) {
     const std::string name(name_of(program));
-    const std::string usage = line("Usage: " + name + " [--help | --version] < INSTANCE");
+    const std::string usage = usage_line(name);
     const std::string manual = line("The manual page, " + name + "(1), says more: man " + name);
     return {
         argument_case(program, "help", {"--help"}, printed_between(usage, manual)),

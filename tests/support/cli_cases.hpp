@@ -16,16 +16,9 @@ namespace testing_support {
 
 enum class Program { streamcost, linecost };
 
-std::string_view name_of(Program program);
-
-// The program under test: the path in STREAMCOST_PATH or LINECOST_PATH when that is set (a build
-// for another platform), else the one this build made.
-const std::string& path_of(Program program);
-
 // How the bytes a run left on one stream are checked.
 enum class Match {
     exact,                 // they are `text`
-    one_line_starting,     // one line, ending with the expected line end, that begins with `text`
     first_and_last_line,   // they begin with the line `text` and end with the line `last_line`
     runtime_error_report,  // linecost's runtime error report of the run's exit status
 };
@@ -36,27 +29,25 @@ struct Expected {
     std::string last_line{};
 };
 
-struct Outcome {
+struct ExpectedRun {
     int status = 0;
     Expected out{};
     Expected err{};
 };
 
 // The answer line, status 0, nothing on standard error.
-Outcome answer(std::string_view number);
-Outcome answer(std::uint64_t number);
+ExpectedRun answer(std::string_view number);
+ExpectedRun answer(std::uint64_t number);
 // Status 0, `text` on standard output and nothing on standard error.
-Outcome printed(std::string text);
+ExpectedRun printed(std::string text);
 // Status 0, standard output from the line `first` to the line `last`, nothing on standard error.
-Outcome printed_between(std::string first, std::string last);
+ExpectedRun printed_between(std::string first, std::string last);
 // Nothing on standard output; `text` as the whole of standard error.
-Outcome failure(int status, std::string text);
+ExpectedRun failure(int status, std::string text);
 // Nothing on standard output; `text` and the line end as the whole of standard error.
-Outcome failure_line(int status, std::string_view text);
-// Nothing on standard output; one line on standard error that begins with `start`.
-Outcome failure_starting(int status, std::string_view start);
+ExpectedRun failure_line(int status, std::string_view text);
 // Nothing on standard output; linecost's runtime error report of `code` on standard error.
-Outcome report(int code);
+ExpectedRun report(int code);
 
 // Which standard streams go to a file that has reached, or all but reached, the file-size limit.
 enum class LimitedFile { none, out, err, both };
@@ -73,7 +64,7 @@ struct CliCase {
     std::string name;
     Program program;
     std::string input;
-    Outcome expected{};
+    ExpectedRun expected{};
     ProcessOptions options{};
     FileAtLimit file{};
 };
@@ -107,7 +98,7 @@ ProcessOptions with_no_descriptor_free(ProcessOptions options);
 std::vector<CliCase> shared_argument_cases(Program program);
 
 // A row of arguments for `program`, on an input it would answer and that never ends.
-CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, Outcome expected);
+CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, ExpectedRun expected);
 
 // "PROGRAM: unexpected argument 'SHOWN'" and the usage line.
 std::string refused(Program program, std::string_view shown);
