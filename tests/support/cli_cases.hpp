@@ -82,8 +82,8 @@ ProcessOptions slow_nonblocking_input(ProcessOptions options = {});
 // wait until it takes the answer.
 ProcessOptions full_nonblocking_output(ProcessOptions options = {});
 
-// Standard input a pipe whose bytes come in these pieces, each one a read of its own: they are
-// written a tenth of a second apart.
+// Standard input a pipe whose bytes come in these pieces, each one a read of its own: each is
+// written a tenth of a second after the one before, and not before that one has been read.
 ProcessOptions in_pieces(std::vector<std::string> pieces);
 
 // Standard input a terminal on which these pieces are typed, a tenth of a second apart.

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -120,6 +121,13 @@ std::vector<std::string> input_writes(std::string_view input, const ProcessOptio
     }
     writes.insert(writes.end(), options.input_pieces.begin(), options.input_pieces.end());
     return writes;
+}
+
+// Whether the child has read everything written to the pipe: only then is the next piece sure to
+// be a read of its own, however long the child was kept from running.
+bool pipe_is_drained(int write_end) {
+    int queued = 0;
+    return ::ioctl(write_end, FIONREAD, &queued) != 0 || queued == 0;
 }
 
 std::string environment(const char* name) {
@@ -292,12 +300,14 @@ ProcessResult run_process(const std::string& path, std::string_view input,
         }
         auto wake = deadline;
         std::vector<pollfd> fds;
-        // A piece begun is written on at once; the next waits for its time.
+        // A piece begun is written on at once; the next waits for its time and, through a pipe,
+        // until the child has read the pieces before it.
         const bool piece_due = pending.empty() && next_piece < writes.size();
         const bool feed = in.write_end >= 0 && (!pending.empty() || piece_due || options.endless_tail);
-        const bool feed_now = !piece_due || now >= next_write;
+        const bool drained = !piece_due || options.stdin_terminal || pipe_is_drained(in.write_end);
+        const bool feed_now = !piece_due || (now >= next_write && drained);
         if (feed && feed_now) fds.push_back({in.write_end, POLLOUT, 0});
-        if (feed && !feed_now) wake = std::min(wake, next_write);
+        if (feed && !feed_now) wake = std::min(wake, now >= next_write ? now + std::chrono::milliseconds(1) : next_write);
         if (out.read_end >= 0 && now >= drain_from) fds.push_back({out.read_end, POLLIN, 0});
         if (out.read_end >= 0 && now < drain_from) wake = std::min(wake, drain_from);
         if (err.read_end >= 0) fds.push_back({err.read_end, POLLIN, 0});

@@ -29,8 +29,9 @@ struct ProcessOptions {
     std::optional<std::string> stderr_path;
     // Close the reading end of the standard-output pipe before the child starts.
     bool close_stdout = false;
-    // After the input, these pieces, one write each, each one `input_pause_ms` after the last (a
-    // piece the pipe takes only part of is written on at once).
+    // After the input, these pieces, one write each, each one `input_pause_ms` after the last and,
+    // through a pipe, no sooner than the child has read all before it, so that no read of the
+    // child's takes bytes of two (a piece the pipe takes only part of is written on at once).
     std::vector<std::string> input_pieces;
     // After the input, keep writing this byte for as long as the child reads.
     std::optional<char> endless_tail;
@@ -40,7 +41,7 @@ struct ProcessOptions {
     // descriptor has it too.
     bool nonblocking_stdin = false;
     // A slow writer: the input in writes of at most `input_piece` bytes (0: all there is), each
-    // one `input_pause_ms` after the last (the first after the start).
+    // one `input_pause_ms` after the last (the first after the start), as the pieces above.
     std::size_t input_piece = 0;
     int input_pause_ms = 0;
     // Standard output a non-blocking pipe that is full when the child starts and is drained only
