@@ -27,6 +27,22 @@ constexpr int status_of(ExitStatus status) { return static_cast<int>(status); }
 // whatever the input stream serves.
 constexpr std::size_t read_buffer_size = streamcost::largest_read_buffer;
 
+// With success, the answer line and nothing on the error stream; with a failure, nothing on
+// standard output and the one line "streamcost: FAILURE" on the error stream. Either way every
+// stream was called as a descriptor allows.
+void expect_ended(const Outcome& outcome, ExitStatus status, std::string_view answer_or_failure,
+                  const std::string& label) {
+    EXPECT_EQ(outcome.status, status_of(status)) << label;
+    EXPECT_TRUE(outcome.kept_protocol) << label;
+    if (status == ExitStatus::success) {
+        EXPECT_EQ(outcome.out, program_line(answer_or_failure)) << label;
+        EXPECT_EQ(outcome.err, "") << label;
+    } else {
+        EXPECT_EQ(outcome.out, "") << label;
+        EXPECT_EQ(outcome.err, program_line("streamcost: " + std::string(answer_or_failure))) << label;
+    }
+}
+
 struct AcceptedCase {
     std::string input;
     std::string_view answer;
@@ -71,11 +87,7 @@ TEST(StreamcostRun, AcceptedInputs) {
         for (const auto& shape : stream_shapes) {
             const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
             MemoryInput input = shape.input(c.input);
-            const Outcome outcome = run_on(solve, input, shape.output(), shape.output());
-            EXPECT_EQ(outcome.status, status_of(ExitStatus::success)) << label;
-            EXPECT_EQ(outcome.out, program_line(c.answer)) << label;
-            EXPECT_EQ(outcome.err, "") << label;
-            EXPECT_TRUE(outcome.kept_protocol) << label;
+            expect_ended(run_on(solve, input, shape.output(), shape.output()), ExitStatus::success, c.answer, label);
         }
     }
 }
@@ -150,10 +162,7 @@ TEST(StreamcostRun, SymbolsSplitOverReads) {
     };
     for (const SplitCase& c : cases) {
         MemoryInput input(c.input, {.reads = c.reads});
-        const Outcome outcome = run_on(solve, input);
-        EXPECT_EQ(outcome.status, status_of(ExitStatus::success)) << c.name;
-        EXPECT_EQ(outcome.out, program_line(c.answer)) << c.name;
-        EXPECT_EQ(outcome.err, "") << c.name;
+        expect_ended(run_on(solve, input), ExitStatus::success, c.answer, std::string(c.name));
     }
 }
 
@@ -197,11 +206,7 @@ TEST(StreamcostRun, RejectedInputs) {
         for (const auto& shape : stream_shapes) {
             const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
             MemoryInput input = shape.input(c.input);
-            const Outcome outcome = run_on(solve, input, shape.output(), shape.output());
-            EXPECT_EQ(outcome.status, status_of(ExitStatus::failure)) << label;
-            EXPECT_EQ(outcome.out, "") << label;
-            EXPECT_EQ(outcome.err, program_line("streamcost: " + std::string(c.message))) << label;
-            EXPECT_TRUE(outcome.kept_protocol) << label;
+            expect_ended(run_on(solve, input, shape.output(), shape.output()), ExitStatus::failure, c.message, label);
         }
     }
 }
@@ -249,16 +254,7 @@ TEST(StreamcostRun, InputThatStopsServing) {
     };
     for (const InputEndCase& c : cases) {
         MemoryInput input(c.input, c.plan);
-        const Outcome outcome = run_on(solve, input);
-        EXPECT_EQ(outcome.status, status_of(c.status)) << c.name;
-        EXPECT_TRUE(outcome.kept_protocol) << c.name;
-        if (c.status == ExitStatus::success) {
-            EXPECT_EQ(outcome.out, program_line(c.out)) << c.name;
-            EXPECT_EQ(outcome.err, "") << c.name;
-        } else {
-            EXPECT_EQ(outcome.out, "") << c.name;
-            EXPECT_EQ(outcome.err, program_line("streamcost: " + std::string(c.out))) << c.name;
-        }
+        expect_ended(run_on(solve, input), c.status, c.out, std::string(c.name));
     }
 }
 
