@@ -36,14 +36,7 @@ std::size_t scan_from(const LineStopScanVariant& scan, const std::string& bytes,
 
 // Each test below runs once for every scan in the table, named after it; a scan this processor
 // cannot run is skipped.
-class LineStopScans : public ::testing::TestWithParam<LineStopScanVariant> {
-protected:
-    void SetUp() override {
-        if (!GetParam().runs_here) {
-            GTEST_SKIP() << GetParam().name << ": this processor cannot run it";
-        }
-    }
-};
+class LineStopScans : public testing_support::VariantTest<linecost::LineStopScan> {};
 
 // Every length up to a few 128-byte steps past the widest scan's, each start alignment, and a stop
 // at every position or none: the first stop is found, and nothing is read past the end.
@@ -80,13 +73,9 @@ TEST_P(LineStopScans, EveryStartAlignment) {
     }
 }
 
-std::string scan_test_name(const ::testing::TestParamInfo<LineStopScanVariant>& scan) {
-    return std::string(scan.param.name);
-}
-
 INSTANTIATE_TEST_SUITE_P(, LineStopScans,
                          ::testing::ValuesIn(linecost::line_stop_scans().begin(), linecost::line_stop_scans().end()),
-                         scan_test_name);
+                         testing_support::variant_test_name<linecost::LineStopScan>);
 
 TEST(LineStopScan, TheChosenScanFindsTheSameStops) {
     const std::string line = std::string(1000, 'a') + "\r\n" + std::string(100, 'b');

@@ -307,14 +307,8 @@ std::string first_difference(AdvanceRowsFunction* function, const RunCase& c) {
 
 // Each test below runs once for every variant in the table, named after it; a variant this
 // processor cannot run is skipped.
-class AdvanceRowsVariants : public ::testing::TestWithParam<AdvanceRowsVariant> {
+class AdvanceRowsVariants : public testing_support::VariantTest<costcore::AdvanceRowsFunction> {
 protected:
-    void SetUp() override {
-        if (!GetParam().runs_here) {
-            GTEST_SKIP() << GetParam().name << ": this processor cannot run it";
-        }
-    }
-
     void expect_agrees(const RunCase& c) const {
         EXPECT_EQ(first_difference(GetParam().function, c), "") << GetParam().name << ": " << describe(c);
     }
@@ -447,16 +441,10 @@ TEST_P(AdvanceRowsVariants, EachPathAtItsEdges) {
     }
 }
 
-std::string variant_test_name(const ::testing::TestParamInfo<AdvanceRowsVariant>& info) {
-    std::string name(info.param.name);
-    std::replace(name.begin(), name.end(), '.', '_');
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(, AdvanceRowsVariants,
                          ::testing::ValuesIn(costcore::advance_rows_variants().begin(),
                                              costcore::advance_rows_variants().end()),
-                         variant_test_name);
+                         testing_support::variant_test_name<costcore::AdvanceRowsFunction>);
 
 struct LineCase {
     Cost value;

@@ -1,8 +1,13 @@
-// Names a variant by its name in GoogleTest's output, so that a parameterised test's entries read
-// VariantTest/avx2 and carry no addresses that change from build to build.
+// Parameterised tests over a table of variants (advance_rows', linecost's line-stop scans): each
+// entry runs once per variant, named after it, so that GoogleTest's output reads VariantTest/avx2
+// and carries no addresses that change from build to build.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <ostream>
+#include <string>
 
 #include "costcore/cpu_features.hpp"
 
@@ -14,3 +19,26 @@ void PrintTo(const Variant<Function>& variant, std::ostream* out) {
 }
 
 }  // namespace costcore
+
+namespace testing_support {
+
+// The fixture of such a test: a variant this processor cannot run is skipped.
+template <typename Function>
+class VariantTest : public ::testing::TestWithParam<costcore::Variant<Function>> {
+protected:
+    void SetUp() override {
+        if (!this->GetParam().runs_here) {
+            GTEST_SKIP() << this->GetParam().name << ": this processor cannot run it";
+        }
+    }
+};
+
+// The entry's name: the variant's, with '.' made '_' (which test names cannot hold).
+template <typename Function>
+std::string variant_test_name(const ::testing::TestParamInfo<costcore::Variant<Function>>& info) {
+    std::string name(info.param.name);
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+}
+
+}  // namespace testing_support
