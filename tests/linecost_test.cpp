@@ -330,7 +330,7 @@ struct CommandCase {
     std::vector<const char*> arguments;  // after the program's name
     std::size_t out_capacity;
     int code;
-    std::string_view out_start;
+    std::string_view out_start;  // what standard output begins with; empty: nothing at all
 };
 
 // The text --help and --version ask for is written like the answer: a failed write stops with
@@ -351,7 +351,11 @@ TEST(LinecostRun, CommandLines) {
         const CommandOutcome outcome =
             run_command(&run_linecost_program, "linecost", c.arguments, "4 10 3\n0000\n", c.out_capacity);
         EXPECT_EQ(outcome.status, c.code) << outcome.label;
-        EXPECT_EQ(outcome.out.substr(0, c.out_start.size()), c.out_start) << outcome.label;
+        if (c.out_start.empty()) {
+            EXPECT_EQ(outcome.out, "") << outcome.label;
+        } else {
+            EXPECT_EQ(outcome.out.substr(0, c.out_start.size()), c.out_start) << outcome.label;
+        }
         if (c.code == 101) {
             expect_report(outcome.err, 101, outcome.label);
         } else if (c.code == 2) {
@@ -369,10 +373,16 @@ TEST(LinecostRun, ReportNamesTheFailedCheck) {
         MemoryInput input{std::string(text)};
         return run_on(solve, input).err;
     };
+    // Where the report's heading says the run stopped.
+    const auto location = [](const std::string& report) {
+        const std::size_t at = report.find(" at $");
+        return at == std::string::npos ? std::string() : report.substr(at + 5, 8);
+    };
     // The same failure gives the same report in every run; another check gives another location.
     EXPECT_EQ(report_for("1 x 1\n"), report_for("1 y 1\n"));
-    EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("5 1 1\n0\n").substr(0, 30));
-    EXPECT_NE(report_for("1 x 1\n").substr(0, 30), report_for("1 1 x\n").substr(0, 30));
+    EXPECT_NE(location(report_for("1 x 1\n")), "");
+    EXPECT_NE(location(report_for("1 x 1\n")), location(report_for("5 1 1\n0\n")));
+    EXPECT_NE(location(report_for("1 x 1\n")), location(report_for("1 1 x\n")));
 
     // A read failing while line 1 is discarded, in its text or at its line end, stops the run at
     // that check, not at the next read.
@@ -382,7 +392,7 @@ TEST(LinecostRun, ReportNamesTheFailedCheck) {
     };
     const std::string in_discard = failed_read_report("4 10 3 junk\n0000\n", 8);
     EXPECT_EQ(failed_read_report("4 10 3 junk\r\n0000\n", 12), in_discard);
-    EXPECT_NE(failed_read_report("4 10 3 junk\n0000\n", 14).substr(0, 30), in_discard.substr(0, 30));
+    EXPECT_NE(location(failed_read_report("4 10 3 junk\n0000\n", 14)), location(in_discard));
 }
 
 // --- The runtime error report ------------------------------------------------------------

@@ -301,7 +301,7 @@ struct CommandCase {
     std::vector<const char*> arguments;  // after the program's name
     std::size_t out_capacity;
     ExitStatus status;
-    std::string_view out_start;
+    std::string_view out_start;  // what standard output begins with; empty: nothing at all
     std::string_view err;
 };
 
@@ -324,7 +324,11 @@ TEST(StreamcostRun, CommandLines) {
             run_command(&run_streamcost_program, "streamcost", c.arguments, "4 10 3 0000", c.out_capacity);
         EXPECT_EQ(outcome.read_input, c.arguments.empty()) << outcome.label;
         EXPECT_EQ(outcome.status, status_of(c.status)) << outcome.label;
-        EXPECT_EQ(outcome.out.substr(0, c.out_start.size()), c.out_start) << outcome.label;
+        if (c.out_start.empty()) {
+            EXPECT_EQ(outcome.out, "") << outcome.label;
+        } else {
+            EXPECT_EQ(outcome.out.substr(0, c.out_start.size()), c.out_start) << outcome.label;
+        }
         EXPECT_EQ(outcome.err.substr(0, c.err.size()), c.err) << outcome.label;
         EXPECT_EQ(outcome.err.empty(), c.err.empty()) << outcome.label;
     }
