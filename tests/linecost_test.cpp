@@ -167,11 +167,9 @@ TEST(LinecostRun, Instances) {
     // The streams in every shape: among them one byte at a time, so that every item crosses a
     // buffer boundary, and every call interrupted or not ready first.
     for (const RunCase& c : cases) {
-        for (const auto& shape : stream_shapes) {
-            const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
-            MemoryInput input = shape.input(c.input);
-            expect_ended(run_on(solve, input, shape.output(), shape.output()), c.code, c.answer, label);
-        }
+        run_in_every_shape(solve, c.input, [&](const Outcome& outcome, const std::string& label) {
+            expect_ended(outcome, c.code, c.answer, label);
+        });
     }
 }
 

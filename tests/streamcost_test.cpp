@@ -84,11 +84,9 @@ TEST(StreamcostRun, AcceptedInputs) {
         {"1 1 4611686018427387904 1", "-9223372036854775807"},
     };
     for (const AcceptedCase& c : cases) {
-        for (const auto& shape : stream_shapes) {
-            const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
-            MemoryInput input = shape.input(c.input);
-            expect_ended(run_on(solve, input, shape.output(), shape.output()), ExitStatus::success, c.answer, label);
-        }
+        run_in_every_shape(solve, c.input, [&](const Outcome& outcome, const std::string& label) {
+            expect_ended(outcome, ExitStatus::success, c.answer, label);
+        });
     }
 }
 
@@ -203,11 +201,9 @@ TEST(StreamcostRun, RejectedInputs) {
         {"9223372036854775807 10 3 0", "cannot allocate the table of 9223372036854775808 rows"},
     };
     for (const FailureCase& c : cases) {
-        for (const auto& shape : stream_shapes) {
-            const std::string label = "input=\"" + c.input + "\" streams: " + std::string(shape.name);
-            MemoryInput input = shape.input(c.input);
-            expect_ended(run_on(solve, input, shape.output(), shape.output()), ExitStatus::failure, c.message, label);
-        }
+        run_in_every_shape(solve, c.input, [&](const Outcome& outcome, const std::string& label) {
+            expect_ended(outcome, ExitStatus::failure, c.message, label);
+        });
     }
 }
 

@@ -50,6 +50,17 @@ inline constexpr StreamShape stream_shapes[] = {
     {"bytes, each call interrupted, then not ready", 1, true},
 };
 
+// `solve` over `text` once in each of stream_shapes; `check` is given each outcome and a label
+// that names the input and the shape.
+template <typename Check>
+void run_in_every_shape(SolveInstance* solve, const std::string& text, Check&& check) {
+    for (const StreamShape& shape : stream_shapes) {
+        MemoryInput input = shape.input(text);
+        check(run_on(solve, input, shape.output(), shape.output()),
+              "input=\"" + text + "\" streams: " + std::string(shape.name));
+    }
+}
+
 // What main reads from `program` run with `arguments` (string literals: the result points
 // into them).
 costcore::CommandLine command_line(const char* program, const std::vector<const char*>& arguments);
