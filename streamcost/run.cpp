@@ -146,7 +146,7 @@ ExitStatus print(std::string_view text, costcore::Output& output, costcore::Outp
 const BufferSource heap_buffers = {&heap_allocate, &heap_release};
 
 ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, costcore::Output& errors,
-                          const BufferSource& buffers) {
+                          const BufferSource& buffers, std::optional<std::uint64_t> memory_bytes) {
     const ReadBuffer buffer = allocate_read_buffer(buffers);
     if (buffer.span().empty()) {
         Message line = message("cannot allocate the read buffer");
@@ -175,7 +175,7 @@ ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, cost
     }
     const auto symbol_count = static_cast<std::uint64_t>(instance.symbol_count);
 
-    std::optional<RowTable> table = RowTable::create(symbol_count + 1);
+    std::optional<RowTable> table = RowTable::create(symbol_count + 1, memory_bytes);
     if (!table) {
         Message line = message("cannot allocate the table of ");
         line.append_decimal(symbol_count + 1).append(" rows");

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "costcore/byte_io.hpp"
 #include "costcore/command_line.hpp"
+#include "row_table.hpp"
 
 namespace streamcost {
 
@@ -34,9 +37,10 @@ struct BufferSource {
 extern const BufferSource heap_buffers;
 
 // Reads one instance from `input`, writes its answer line to `output`, and reports a failure as
-// one "streamcost: ..." line on `errors`.
+// one "streamcost: ..." line on `errors`. A table larger than `memory_bytes` is refused.
 ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, costcore::Output& errors,
-                          const BufferSource& buffers = heap_buffers);
+                          const BufferSource& buffers = heap_buffers,
+                          std::optional<std::uint64_t> memory_bytes = physical_memory());
 
 // The whole program given its command line: without arguments solve_instance; with --help or
 // --version their text on `output`; with any other argument the report of it on `errors`,
