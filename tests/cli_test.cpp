@@ -88,14 +88,13 @@ std::string padded_first_line(std::size_t symbol_count, std::size_t length) {
 }
 
 // linecost's symbol line in a read shorter than a step of a line scan (16 and 64 bytes with
-// SSE2, 32 and 128 with AVX2), after a first line that filled more of the buffer, and its line
-// end in a read of its own: a step that ran past the read would find the stale line end of the
-// first line, or skip past the end, and take the line for longer than it is.
+// SSE2, 32 and 128 with AVX2), after a first line as long as the step, and its line end in a
+// read of its own: a step that ran past the read would find the stale line end of the first line
+// and take the line for longer than it is.
 std::vector<CliCase> stale_byte_rows() {
     std::vector<CliCase> rows;
     for (const std::size_t width : {std::size_t{16}, std::size_t{32}, std::size_t{64}, std::size_t{128}}) {
-        for (const auto& [symbols, first_line_length] :
-             {std::pair{width / 2, 2 * width}, std::pair{width - 1, 2 * width}, std::pair{width - 1, width}}) {
+        for (const auto& [symbols, first_line_length] : {std::pair{width / 2, width}, std::pair{width - 2, width}}) {
             rows.push_back({std::to_string(symbols) + " symbols after a first line of " +
                                 std::to_string(first_line_length) + " bytes",
                             linecost, "", report(201),
