@@ -94,12 +94,11 @@ std::string padded_first_line(std::size_t symbol_count, std::size_t length) {
 std::vector<CliCase> stale_byte_rows() {
     std::vector<CliCase> rows;
     for (const std::size_t width : {std::size_t{16}, std::size_t{32}, std::size_t{64}, std::size_t{128}}) {
-        for (const auto& [symbols, first_line_length] : {std::pair{width / 2, width}, std::pair{width - 2, width}}) {
-            rows.push_back({std::to_string(symbols) + " symbols after a first line of " +
-                                std::to_string(first_line_length) + " bytes",
+        for (const std::size_t symbols : {width / 2, width - 2}) {
+            rows.push_back({std::to_string(symbols) + " symbols after a first line of " + std::to_string(width) +
+                                " bytes",
                             linecost, "", report(201),
-                            in_pieces({padded_first_line(symbols + 1, first_line_length),
-                                       std::string(symbols, '0'), "\n"})});
+                            in_pieces({padded_first_line(symbols + 1, width), std::string(symbols, '0'), "\n"})});
         }
     }
     return rows;
@@ -142,21 +141,36 @@ ProcessOptions from_file() {
     return options;
 }
 
-std::vector<CliCase> large_input_rows() {
+std::string ten_million_symbols() { return "10000000 10 3\n" + std::string(10'000'000, '0') + "\n"; }
+
+std::string forty_million_symbols() {
     std::string long_line(40'000'000, '1');
     long_line[0] = '0';
+    return "100000 10 3\n" + long_line + "\n";
+}
+
+std::string white_space_to_the_read_buffer_end() {
+    return "1 1 1" + std::string(streamcost::largest_read_buffer - 5, ' ') + "0";
+}
+
+// A row whose input `make` makes when it runs.
+CliCase made_when_run(CliCase row, std::string (*make)()) {
+    row.make_input = make;
+    return row;
+}
+
+std::vector<CliCase> large_input_rows() {
     return {
         // Nothing after the symbols that are used is read.
         {"answers before an endless input ends", streamcost, "3 2 5 010", answer("4"), endless('1')},
         {"answers before an endless input ends", linecost, "3 2 5\n010\n", answer("4"), endless('1')},
-        {"ten million symbols through a pipe", streamcost,
-         "10000000 10 3\n" + std::string(10'000'000, '0') + "\n", answer("10000000")},
+        made_when_run({"ten million symbols through a pipe", streamcost, "", answer("10000000")}, &ten_million_symbols),
         // The program keeps what the table can use of the line and reads the rest.
-        {"forty million symbols on the line", linecost, "100000 10 3\n" + long_line + "\n", answer("100003")},
+        made_when_run({"forty million symbols on the line", linecost, "", answer("100003")}, &forty_million_symbols),
         // One read takes all the 1 MiB read buffer can: a white-space run that fills it to its
         // last byte, and the symbol in the next read.
-        {"white space to the end of the read buffer", streamcost,
-         "1 1 1" + std::string(streamcost::largest_read_buffer - 5, ' ') + "0", answer("1"), from_file()},
+        made_when_run({"white space to the end of the read buffer", streamcost, "", answer("1"), from_file()},
+                      &white_space_to_the_read_buffer_end),
     };
 }
 

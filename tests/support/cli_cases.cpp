@@ -110,7 +110,9 @@ void expect_case(const CliCase& row) {
         file.emplace(file_short_of_limit(row.file.room));
         options = with_limited_file(options, row.file.streams, file->path());
     }
-    const ProcessResult result = run_process(path_of(row.program), row.input, options);
+    const std::string made_input = row.make_input != nullptr ? row.make_input() : std::string();
+    const ProcessResult result =
+        run_process(path_of(row.program), row.make_input != nullptr ? made_input : row.input, options);
     EXPECT_FALSE(result.timed_out) << name << ": killed after " << options.timeout_seconds << " s";
     EXPECT_EQ(result.signal, 0) << name;
     EXPECT_EQ(result.status, row.expected.status) << name << ", standard error: \"" << result.err << "\"";

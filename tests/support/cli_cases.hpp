@@ -72,6 +72,9 @@ struct CliCase {
     FileAtLimit file{};
     // Why this build cannot run the row, which is then skipped with this reason; empty: it runs.
     std::string skipped_because{};
+    // For an input of megabytes, which every test of the table would otherwise build: makes it
+    // when the row runs, in place of `input`.
+    std::string (*make_input)() = nullptr;
 };
 
 // Runs the row's program and checks all of the outcome, each failure naming the row; skips a row
