@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "costcore/answer_line.hpp"
-#include "costcore/fixed_text.hpp"
+#include "common/answer_line.hpp"
+#include "common/fixed_text.hpp"
 #include "exit_status.hpp"
 
 namespace linecost {
@@ -52,8 +52,8 @@ std::uint32_t image_offset(const void* address) noexcept;
 inline constexpr std::size_t report_capacity =
     (sizeof "Runtime error -2147483648 at $XXXXXXXX" - 1) +
     (CallTrail::capacity + 1) * (sizeof "  $XXXXXXXX" - 1) +
-    (CallTrail::capacity + 3) * costcore::line_end.size();
-using Report = costcore::FixedText<report_capacity>;
+    (CallTrail::capacity + 3) * common::line_end.size();
+using Report = common::FixedText<report_capacity>;
 
 // "Runtime error STATUS at $LOCATION", then "  $LOCATION" and one "  $CALL" line per call that
 // led there, innermost first, then an empty line; every line ends with the platform's line end.

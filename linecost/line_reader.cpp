@@ -16,7 +16,7 @@ constexpr bool is_separator(int byte) noexcept { return byte >= 0 && byte <= 0x2
 
 }  // namespace
 
-LineReader::LineReader(costcore::Input& input, std::span<unsigned char> buffer) : bytes_(input, buffer) {}
+LineReader::LineReader(common::Input& input, std::span<unsigned char> buffer) : bytes_(input, buffer) {}
 
 int LineReader::peek() {
     if (bytes_.fill()) {

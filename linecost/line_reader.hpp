@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "costcore/byte_io.hpp"
+#include "common/byte_io.hpp"
 #include "costcore/recurrence.hpp"
 #include "exit_status.hpp"
 #include "line_stops.hpp"
@@ -23,7 +23,7 @@ class LineReader {
 public:
     // Reads through `buffer`, which the caller owns; the larger it is, the fewer reads a long
     // line takes.
-    LineReader(costcore::Input& input, std::span<unsigned char> buffer);
+    LineReader(common::Input& input, std::span<unsigned char> buffer);
 
     // Skips bytes 0x00 to 0x20 but the end mark, then reads the run of bytes up to the next such
     // byte (at most 255 of them; the rest is left for the next read) as one number. After skipped
@@ -55,7 +55,7 @@ private:
     // The status of the read that failed.
     ExitStatus read_failure() const noexcept { return read_failure_status(bytes_.read_error()); }
 
-    costcore::BufferedInput bytes_;
+    common::BufferedInput bytes_;
 };
 
 }  // namespace linecost

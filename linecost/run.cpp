@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "costcore/answer_line.hpp"
-#include "costcore/huge_pages.hpp"
+#include "common/answer_line.hpp"
+#include "common/huge_pages.hpp"
 #include "costcore/recurrence.hpp"
 #include "failure_report.hpp"
 #include "line_reader.hpp"
@@ -35,7 +35,7 @@ using costcore::Cost;
 // of one into the next is reported rather than hidden inside the one object.
 constexpr std::size_t guard_size = 64;
 
-struct alignas(costcore::static_block_alignment) Workspace {
+struct alignas(common::static_block_alignment) Workspace {
     costcore::CostRow table[max_symbols + 1];
     unsigned char guard_after_table[guard_size];
     unsigned char symbols[max_symbols];
@@ -43,12 +43,12 @@ struct alignas(costcore::static_block_alignment) Workspace {
     unsigned char input_buffer[input_buffer_size];
     unsigned char guard_after_input_buffer[guard_size];
 };
-static_assert(sizeof(Workspace) <= costcore::huge_page_size);
+static_assert(sizeof(Workspace) <= common::huge_page_size);
 
 Workspace workspace;
 
 void prepare_workspace() {
-    costcore::advise_huge_pages(&workspace, sizeof workspace);
+    common::advise_huge_pages(&workspace, sizeof workspace);
 #if COSTTOOLS_ADDRESS_SANITIZER
     ASAN_POISON_MEMORY_REGION(workspace.guard_after_table, guard_size);
     ASAN_POISON_MEMORY_REGION(workspace.guard_after_symbols, guard_size);
@@ -67,7 +67,7 @@ struct FailureTrace {
 // What the steps of one instance read from, write to and record their checks in.
 struct InstanceStreams {
     LineReader reader;
-    costcore::Output& output;
+    common::Output& output;
     FailureTrace& trace;
 };
 
@@ -120,20 +120,20 @@ ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : E
 
 [[gnu::noinline]] bool write_answer(InstanceStreams& streams, Cost answer) {
     const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
-    const costcore::AnswerLine line = costcore::format_answer_line(answer);
-    return !failed(streams.trace, write_status(costcore::write_all(streams.output, line.number()))) &&
-           !failed(streams.trace, write_status(costcore::write_all(streams.output, costcore::line_end)));
+    const common::AnswerLine line = common::format_answer_line(answer);
+    return !failed(streams.trace, write_status(common::write_all(streams.output, line.number()))) &&
+           !failed(streams.trace, write_status(common::write_all(streams.output, common::line_end)));
 }
 
 // The report is made in place: the run has no memory to spare.
-ExitStatus stop(const FailureTrace& trace, costcore::Output& errors) {
-    costcore::write_all(errors, format_report(trace.failure).view());
+ExitStatus stop(const FailureTrace& trace, common::Output& errors) {
+    common::write_all(errors, format_report(trace.failure).view());
     return trace.failure.status;
 }
 
 // solve_instance, with the calls that led here already on the trace.
-[[gnu::noinline]] ExitStatus solve_traced(FailureTrace& trace, costcore::Input& input, costcore::Output& output,
-                                          costcore::Output& errors) {
+[[gnu::noinline]] ExitStatus solve_traced(FailureTrace& trace, common::Input& input, common::Output& output,
+                                          common::Output& errors) {
     const TrailEntry entry(trace.trail, __builtin_return_address(0));
     prepare_workspace();
     InstanceStreams streams{LineReader(input, workspace.input_buffer), output, trace};
@@ -152,10 +152,10 @@ ExitStatus stop(const FailureTrace& trace, costcore::Output& errors) {
 }
 
 // The text of --help or --version, checked like the answer line.
-[[gnu::noinline]] ExitStatus print(FailureTrace& trace, std::string_view text, costcore::Output& output,
-                                   costcore::Output& errors) {
+[[gnu::noinline]] ExitStatus print(FailureTrace& trace, std::string_view text, common::Output& output,
+                                   common::Output& errors) {
     const TrailEntry entry(trace.trail, __builtin_return_address(0));
-    if (failed(trace, write_status(costcore::write_all(output, text)))) {
+    if (failed(trace, write_status(common::write_all(output, text)))) {
         return stop(trace, errors);
     }
     return ExitStatus::success;
@@ -175,26 +175,26 @@ constexpr std::string_view description[] = {
 
 }  // namespace
 
-[[gnu::noinline]] ExitStatus solve_instance(costcore::Input& input, costcore::Output& output,
-                                            costcore::Output& errors) {
+[[gnu::noinline]] ExitStatus solve_instance(common::Input& input, common::Output& output,
+                                            common::Output& errors) {
     FailureTrace trace;
     const TrailEntry entry(trace.trail, __builtin_return_address(0));
     return solve_traced(trace, input, output, errors);
 }
 
-[[gnu::noinline]] ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
-                                         costcore::Output& output, costcore::Output& errors) {
+[[gnu::noinline]] ExitStatus run_program(const common::CommandLine& command, common::Input& input,
+                                         common::Output& output, common::Output& errors) {
     FailureTrace trace;
     const TrailEntry entry(trace.trail, __builtin_return_address(0));
     switch (command.request) {
-    case costcore::Request::run:
+    case common::Request::run:
         break;
-    case costcore::Request::help:
-        return print(trace, costcore::help_text(program, description).view(), output, errors);
-    case costcore::Request::version:
-        return print(trace, costcore::version_line(program).view(), output, errors);
-    case costcore::Request::unexpected:
-        costcore::report_unexpected_argument(program, command.unexpected, errors);
+    case common::Request::help:
+        return print(trace, common::help_text(program, description).view(), output, errors);
+    case common::Request::version:
+        return print(trace, common::version_line(program).view(), output, errors);
+    case common::Request::unexpected:
+        common::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;
     }
     return solve_traced(trace, input, output, errors);

@@ -32,7 +32,7 @@ const unsigned char* find_white_space(const unsigned char* begin, const unsigned
     return std::find_if(begin, end, is_white_space);
 }
 
-TokenReader::TokenReader(costcore::Input& input, std::span<unsigned char> buffer) : bytes_(input, buffer) {}
+TokenReader::TokenReader(common::Input& input, std::span<unsigned char> buffer) : bytes_(input, buffer) {}
 
 bool TokenReader::skip_white_space() {
     while (bytes_.fill()) {
@@ -60,7 +60,7 @@ std::span<const unsigned char> TokenReader::token_bytes(std::size_t limit) {
 }
 
 // Up to `limit` more bytes of the token at hand, for an error message; "..." marks a cut.
-void TokenReader::preview_token(costcore::FixedText<found_capacity>& text, std::size_t limit) {
+void TokenReader::preview_token(common::FixedText<found_capacity>& text, std::size_t limit) {
     for (std::size_t taken = 0; bytes_.fill() && !is_white_space(bytes_.peek()); ++taken) {
         if (taken == limit) {
             text.append("...");

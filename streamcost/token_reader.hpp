@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "costcore/byte_io.hpp"
-#include "costcore/fixed_text.hpp"
+#include "common/byte_io.hpp"
+#include "common/fixed_text.hpp"
 #include "costcore/recurrence.hpp"
 
 namespace streamcost {
@@ -34,13 +34,13 @@ inline constexpr std::size_t found_capacity = 32;
 struct NumberResult {
     costcore::Cost value = 0;
     NumberError error = NumberError::none;
-    costcore::FixedText<found_capacity> found;  // with malformed and out_of_range: the start of what stood there
+    common::FixedText<found_capacity> found;  // with malformed and out_of_range: the start of what stood there
 };
 
 class TokenReader {
 public:
     // Reads through `buffer`, which the caller owns; the larger it is, the fewer reads it takes.
-    TokenReader(costcore::Input& input, std::span<unsigned char> buffer);
+    TokenReader(common::Input& input, std::span<unsigned char> buffer);
 
     // An optionally signed decimal integer after any white space. The number ends at the first
     // byte that is not a digit, and that byte is left for the next read.
@@ -58,9 +58,9 @@ public:
     int read_error() const noexcept { return bytes_.read_error(); }
 
 private:
-    void preview_token(costcore::FixedText<found_capacity>& text, std::size_t limit);
+    void preview_token(common::FixedText<found_capacity>& text, std::size_t limit);
 
-    costcore::BufferedInput bytes_;
+    common::BufferedInput bytes_;
 };
 
 }  // namespace streamcost

@@ -1,4 +1,4 @@
-#include "costcore/command_line.hpp"
+#include "common/command_line.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ TEST(UnexpectedArgument, ShownOnItsLine) {
     };
     for (const ShownCase& c : cases) {
         testing_support::MemoryOutput errors;
-        costcore::report_unexpected_argument("streamcost", c.argument, errors);
+        common::report_unexpected_argument("streamcost", c.argument, errors);
         EXPECT_EQ(errors.text, program_line("streamcost: unexpected argument '" + c.shown + "'") +
                                    program_line("Usage: streamcost [--help | --version] < INSTANCE"))
             << c.name;

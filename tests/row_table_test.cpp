@@ -14,20 +14,20 @@
 #include <unistd.h>
 #endif
 
-#include "costcore/huge_pages.hpp"
+#include "common/huge_pages.hpp"
 #include "costcore/recurrence.hpp"
 
 namespace {
 
 #if defined(__x86_64__)
-static_assert(costcore::huge_page_size == std::size_t{2} << 20, "the huge pages of x86-64 are 2 MiB");
+static_assert(common::huge_page_size == std::size_t{2} << 20, "the huge pages of x86-64 are 2 MiB");
 #endif
 
 // Every table starts zeroed on a page of its own; one that fills a huge page starts on a
 // huge-page boundary, or the kernel could not give it huge pages.
 TEST(RowTable, LargeTablesStartOnAHugePage) {
     constexpr std::size_t row_size = sizeof(costcore::CostRow);
-    constexpr std::size_t huge_page = costcore::huge_page_size;
+    constexpr std::size_t huge_page = common::huge_page_size;
     constexpr std::uint64_t one_huge_page = huge_page / row_size;
     for (const std::uint64_t row_count : {std::uint64_t{1}, std::uint64_t{4}, one_huge_page - 1, one_huge_page,
                                           3 * one_huge_page + 5}) {
@@ -51,7 +51,7 @@ bool is_mapped(void* page) { return ::msync(page, static_cast<std::size_t>(::sys
 // A fuzzer makes thousands of tables a second, so each must give its mapping back, once: a table
 // moved from leaves the rows to the one it moved to.
 TEST(RowTable, GivesItsMappingBackOnce) {
-    constexpr std::uint64_t one_huge_page = costcore::huge_page_size / sizeof(costcore::CostRow);
+    constexpr std::uint64_t one_huge_page = common::huge_page_size / sizeof(costcore::CostRow);
     for (const std::uint64_t row_count : {std::uint64_t{1}, 3 * one_huge_page + 5}) {
         void* first_page = nullptr;
         {

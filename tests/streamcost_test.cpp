@@ -349,7 +349,7 @@ TEST(FindWhiteSpace, EachSeparatorAtEachPosition) {
 }
 
 
-// The sizes a run asked its buffer source for, and the most it hands out.
+// The sizes the program asked for its read buffer, and the most it is granted.
 std::vector<std::size_t> requested_sizes;
 std::size_t largest_granted = 0;
 
@@ -357,10 +357,6 @@ void* allocate_up_to_largest(std::size_t size) noexcept {
     requested_sizes.push_back(size);
     return size <= largest_granted ? std::malloc(size) : nullptr;
 }
-
-void release(void* block) noexcept { std::free(block); }
-
-const streamcost::BufferSource limited_buffers = {&allocate_up_to_largest, &release};
 
 struct BufferCase {
     std::size_t largest_granted;
@@ -386,7 +382,7 @@ TEST(StreamcostRun, ReadBufferShrinksWhenMemoryIsShort) {
         MemoryInput source(input);
         MemoryOutput output;
         MemoryOutput errors;
-        EXPECT_EQ(streamcost::solve_instance(source, output, errors, limited_buffers), ExitStatus::success)
+        EXPECT_EQ(streamcost::run_program({}, source, output, errors, &allocate_up_to_largest), ExitStatus::success)
             << "largest_granted=" << c.largest_granted;
         EXPECT_EQ(output.text, program_line(answer)) << "largest_granted=" << c.largest_granted;
         std::vector<std::size_t> requested;
@@ -399,7 +395,7 @@ TEST(StreamcostRun, ReadBufferShrinksWhenMemoryIsShort) {
     MemoryInput source(input);
     MemoryOutput output;
     MemoryOutput errors;
-    EXPECT_EQ(streamcost::solve_instance(source, output, errors, limited_buffers), ExitStatus::failure);
+    EXPECT_EQ(streamcost::run_program({}, source, output, errors, &allocate_up_to_largest), ExitStatus::failure);
     EXPECT_EQ(output.text, "");
     EXPECT_EQ(errors.text, program_line("streamcost: cannot allocate the read buffer"));
     EXPECT_EQ(source.consumed(), 0u);

@@ -1,6 +1,6 @@
-#include "costcore/command_line.hpp"
+#include "common/command_line.hpp"
 
-namespace costcore {
+namespace common {
 
 namespace {
 
@@ -67,4 +67,4 @@ void report_unexpected_argument(std::string_view program, std::string_view argum
     write_all(errors, text.view());
 }
 
-}  // namespace costcore
+}  // namespace common

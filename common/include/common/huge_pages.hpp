@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace costcore {
+namespace common {
 
 // The huge-page size the tables are aligned to, fixed when the program is built: 2 MiB, that of
 // x86-64 and of aarch64 with 4 KiB pages. Every other architecture gets the same: it is a multiple
@@ -25,4 +25,4 @@ inline constexpr std::size_t static_block_alignment = huge_page_size;
 // speed, so it is not reported.
 void advise_huge_pages(void* begin, std::size_t size) noexcept;
 
-}  // namespace costcore
+}  // namespace common

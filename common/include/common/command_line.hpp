@@ -5,10 +5,10 @@
 #include <span>
 #include <string_view>
 
-#include "costcore/byte_io.hpp"
-#include "costcore/fixed_text.hpp"
+#include "common/byte_io.hpp"
+#include "common/fixed_text.hpp"
 
-namespace costcore {
+namespace common {
 
 enum class Request {
     run,         // no arguments: read the instance
@@ -44,4 +44,4 @@ VersionLine version_line(std::string_view program) noexcept;
 // long argument is cut, with "..." after its first bytes.
 void report_unexpected_argument(std::string_view program, std::string_view argument, Output& errors) noexcept;
 
-}  // namespace costcore
+}  // namespace common
