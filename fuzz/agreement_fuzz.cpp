@@ -18,7 +18,7 @@
 #include "common/answer_line.hpp"
 #include "costcore/recurrence.hpp"
 #include "fuzz_support.hpp"
-#include "linecost/line_stops.hpp"
+#include "linecost/line_syntax.hpp"
 #include "linecost/run.hpp"
 #include "in_process.hpp"
 #include "solvers.hpp"

@@ -9,6 +9,7 @@
 #include "costcore/recurrence.hpp"
 #include "exit_status.hpp"
 #include "line_stops.hpp"
+#include "line_syntax.hpp"
 
 namespace linecost {
 
@@ -46,6 +47,13 @@ private:
 
     // The next byte without consuming it, or at_end, or read_failed.
     int peek();
+    // Skips separators up to an end mark; true when it skipped any.
+    bool skip_separators();
+    // Where a number should begin the input ended (or a read failed): no number when nothing was
+    // skipped before it; after skipped bytes the failed read's status, or 0 at the true end.
+    ExitStatus number_at_end(bool read_failed_there, bool skipped, costcore::Cost& value) const;
+    // Takes the bytes of a number's run into `run`, up to a separator, the end or a full run.
+    ExitStatus read_run(std::span<char, max_number_run> run, std::size_t& length);
     // Consumes the byte that peek() just returned.
     void advance() noexcept { bytes_.take(); }
     // Scans to the next LF, CR or end mark, handing every stretch of bytes before it to `take`.

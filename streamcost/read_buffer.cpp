@@ -19,16 +19,16 @@ void* heap_allocate(std::size_t size) noexcept { return std::malloc(size); }
 
 ReadBuffer ReadBuffer::allocate(Allocate* allocate) noexcept {
     std::size_t size = largest_read_buffer;
-    void* block = allocate(size);
-    while (block == nullptr && (size = smaller_read_buffer(size)) != 0) {
-        block = allocate(size);
+    void* memory = allocate(size);
+    while (memory == nullptr && (size = smaller_read_buffer(size)) != 0) {
+        memory = allocate(size);
     }
-    return ReadBuffer(block, size);
+    return ReadBuffer(memory, size);
 }
 
-ReadBuffer::ReadBuffer(void* block, std::size_t size) noexcept
-    : block_(static_cast<unsigned char*>(block)), size_(block != nullptr ? size : 0) {}
+ReadBuffer::ReadBuffer(void* memory, std::size_t size) noexcept
+    : bytes_(static_cast<unsigned char*>(memory)), size_(memory != nullptr ? size : 0) {}
 
-ReadBuffer::~ReadBuffer() { std::free(block_); }
+ReadBuffer::~ReadBuffer() { std::free(bytes_); }
 
 }  // namespace streamcost

@@ -17,8 +17,9 @@ using Allocate = void*(std::size_t size) noexcept;
 // std::malloc, as an Allocate.
 void* heap_allocate(std::size_t size) noexcept;
 
-// An owned block of memory. Its bytes are not zeroed: only bytes that a read has filled are ever
-// looked at, and zeroing would touch all its pages, which costs more than reading a small instance.
+// The read buffer, which owns its memory. Its bytes are not zeroed: only bytes that a read has
+// filled are ever looked at, and zeroing would touch all its pages, which costs more than reading
+// a small instance.
 class ReadBuffer {
 public:
     // Large reads are what make a long symbol token fast, but a smaller buffer costs nothing else:
@@ -30,12 +31,12 @@ public:
     ReadBuffer& operator=(const ReadBuffer&) = delete;
     ~ReadBuffer();
 
-    std::span<unsigned char> span() const noexcept { return {block_, size_}; }
+    std::span<unsigned char> span() const noexcept { return {bytes_, size_}; }
 
 private:
-    ReadBuffer(void* block, std::size_t size) noexcept;
+    ReadBuffer(void* memory, std::size_t size) noexcept;
 
-    unsigned char* block_;
+    unsigned char* bytes_;
     std::size_t size_;
 };
 

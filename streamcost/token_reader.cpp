@@ -83,7 +83,11 @@ NumberResult TokenReader::read_number() {
         result.found.append(static_cast<char>(lead));
         bytes_.take();
     }
+    read_digits(result, negative);
+    return result;
+}
 
+void TokenReader::read_digits(NumberResult& result, bool negative) {
     // The magnitude is gathered in unsigned arithmetic, so that -9223372036854775808 fits.
     const std::uint64_t limit = negative ? std::uint64_t{1} << 63
                                          : std::uint64_t{std::numeric_limits<costcore::Cost>::max()};
@@ -95,7 +99,7 @@ NumberResult TokenReader::read_number() {
             result.error = NumberError::out_of_range;
             result.found.append_decimal(magnitude);
             preview_token(result.found, 8);
-            return result;
+            return;
         }
         magnitude = magnitude * 10 + digit;
         any_digit = true;
@@ -103,15 +107,12 @@ NumberResult TokenReader::read_number() {
     }
     if (read_error() != 0) {
         result.error = NumberError::read_failed;
-        return result;
-    }
-    if (!any_digit) {
+    } else if (!any_digit) {
         result.error = NumberError::malformed;
         preview_token(result.found, 16);
-        return result;
+    } else {
+        result.value = static_cast<costcore::Cost>(negative ? 0 - magnitude : magnitude);
     }
-    result.value = static_cast<costcore::Cost>(negative ? 0 - magnitude : magnitude);
-    return result;
 }
 
 }  // namespace streamcost

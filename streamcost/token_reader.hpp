@@ -58,6 +58,8 @@ public:
     int read_error() const noexcept { return bytes_.read_error(); }
 
 private:
+    // The digits of a number whose sign (if any) is taken: its value, or what is wrong with it.
+    void read_digits(NumberResult& result, bool negative);
     void preview_token(common::FixedText<found_capacity>& text, std::size_t limit);
 
     common::BufferedInput bytes_;
