@@ -79,15 +79,17 @@ struct Instance {
 };
 
 // The check that follows every operation: false while all is well. On the first failure it
-// records the status, where the check stands (the address it returns to) and the calls that led
-// there. Never inlined, so that its return address is the check's own.
+// records the status, where the check stands (the call of this function) and the calls that led
+// there. Never inlined, so that each check is a call of its own, at its own address.
 [[gnu::noinline]] bool failed(FailureTrace& trace, ExitStatus status) {
     if (status == ExitStatus::success) {
         return false;
     }
-    trace.failure = Failure{status, __builtin_return_address(0), trace.trail};
+    trace.failure = Failure{status, call_site(__builtin_return_address(0)), trace.trail};
     return true;
 }
+
+ExitStatus range_status(bool holds) { return holds ? ExitStatus::success : ExitStatus::range_error; }
 
 ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : ExitStatus::write_error; }
 
@@ -109,13 +111,14 @@ ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : E
            !failed(streams.trace, streams.reader.consume_line_end());
 }
 
-// symbol_count must name a row of the table, and the line must hold that many symbols.
+// symbol_count must name a row of the table, and the line must hold that many symbols: three
+// checks, so that a report tells which of them failed.
 [[gnu::noinline]] bool fits_table(InstanceStreams& streams, const Instance& instance) {
     const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
-    const bool fits = instance.symbol_count >= 0 &&
-                      instance.symbol_count <= static_cast<Cost>(max_symbols) &&
-                      instance.line.length >= static_cast<std::uint64_t>(instance.symbol_count);
-    return !failed(streams.trace, fits ? ExitStatus::success : ExitStatus::range_error);
+    FailureTrace& trace = streams.trace;
+    return !failed(trace, range_status(instance.symbol_count >= 0)) &&
+           !failed(trace, range_status(instance.symbol_count <= static_cast<Cost>(max_symbols))) &&
+           !failed(trace, range_status(instance.line.length >= static_cast<std::uint64_t>(instance.symbol_count)));
 }
 
 [[gnu::noinline]] bool write_answer(InstanceStreams& streams, Cost answer) {
