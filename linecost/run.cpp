@@ -166,14 +166,10 @@ ExitStatus stop(const FailureTrace& trace, costcore::Output& errors) {
 
 constexpr std::string_view program = "linecost";
 
+// One sentence: the manual page tells the rest.
 constexpr std::string_view description[] = {
-    "Reads one instance from standard input: a line with symbol_count, cross_cost and",
-    "switch_cost (decimal, or hexadecimal, binary or octal after a prefix), then a line of",
-    "symbols. Writes the least cost of a two-state walk over the first symbol_count symbols to",
-    "standard output, as one line.",
-    "Exit status: 0 on success; 2 for an argument other than --help or --version alone; else",
-    "the code of the read, write or check that failed, with a runtime error report on standard",
-    "error.",
+    "Reads an instance, a line of three numbers and a line of symbols, from standard",
+    "input, and writes the least cost of a two-state walk over the symbols.",
 };
 
 }  // namespace
@@ -195,7 +191,7 @@ constexpr std::string_view description[] = {
     case costcore::Request::help:
         return print(trace, costcore::help_text(program, description).view(), output, errors);
     case costcore::Request::version:
-        return print(trace, costcore::version_line(program).view(), output, errors);
+        return print(trace, costcore::version_text(program).view(), output, errors);
     case costcore::Request::unexpected:
         costcore::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;

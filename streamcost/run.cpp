@@ -81,6 +81,17 @@ Message number_failure(std::string_view name, const NumberResult& number, int re
     return read_failure(read_error);
 }
 
+// With the symbols the token held, when there was one: its first bytes, quoted.
+Message symbols_failure(std::uint64_t expected, std::uint64_t found, std::string_view token_start) {
+    Message line = message("symbols: expected ");
+    line.append_decimal(expected).append(", found ").append_decimal(found);
+    if (found != 0) {
+        line.append(" in ");
+        append_quoted(line, token_start);
+    }
+    return line;
+}
+
 struct Instance {
     Cost symbol_count;
     Cost cross_cost;
@@ -204,8 +215,7 @@ ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, cost
         return fail(errors, line);
     }
     if (done < symbol_count) {
-        Message line = message("symbols: expected ");
-        line.append_decimal(symbol_count).append(", found ").append_decimal(done);
+        Message line = symbols_failure(symbol_count, done, reader.token_start());
         return fail(errors, line);
     }
 
@@ -215,12 +225,10 @@ ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, cost
 
 ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
                        costcore::Output& output, costcore::Output& errors) {
+    // One sentence: the manual page tells the rest.
     static constexpr std::string_view description[] = {
-        "Reads one instance from standard input as white-space separated tokens: symbol_count,",
-        "cross_cost and switch_cost (decimal integers), then the symbols. Writes the least cost of",
-        "a two-state walk over the first symbol_count symbols to standard output, as one line.",
-        "Exit status: 0 on success; 1 on a failure, with one line on standard error saying which;",
-        "2 for an argument other than --help or --version alone.",
+        "Reads an instance, three numbers and a string of symbols, from standard input,",
+        "and writes the least cost of a two-state walk over the symbols.",
     };
     switch (command.request) {
     case costcore::Request::run:
@@ -228,7 +236,7 @@ ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& in
     case costcore::Request::help:
         return print(costcore::help_text(program, description).view(), output, errors);
     case costcore::Request::version:
-        return print(costcore::version_line(program).view(), output, errors);
+        return print(costcore::version_text(program).view(), output, errors);
     case costcore::Request::unexpected:
         costcore::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "costcore/byte_io.hpp"
 #include "costcore/fixed_text.hpp"
@@ -57,10 +58,19 @@ public:
     // The error number of the read that failed, or 0.
     int read_error() const noexcept { return bytes_.read_error(); }
 
+    // For an error message: the first bytes token_bytes() has given, at most 16 of them, with
+    // "..." after them when it gave more.
+    std::string_view token_start() const noexcept { return token_start_.view(); }
+
 private:
+    static constexpr std::size_t token_start_bytes = 16;
+
     void preview_token(costcore::FixedText<found_capacity>& text, std::size_t limit);
+    void keep_token_start(std::span<const unsigned char> bytes) noexcept;
 
     costcore::BufferedInput bytes_;
+    costcore::FixedText<found_capacity> token_start_;
+    std::uint64_t token_bytes_given_ = 0;
 };
 
 }  // namespace streamcost

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli_cases.hpp"
@@ -50,7 +51,17 @@ TEST(Cli, Instances) {
         {"malformed number", streamcost, "1 x 1 0\n",
          failure_line(1, "streamcost: cross_cost: expected a number, found \"x\"")},
         {"negative count", streamcost, "-1 1 1 0\n", failure_line(1, "streamcost: symbol_count must not be negative: -1")},
-        {"short token", streamcost, "5 1 1 01\n", failure_line(1, "streamcost: symbols: expected 5, found 2")},
+        {"short token", streamcost, "5 1 1 01\n", failure_line(1, "streamcost: symbols: expected 5, found 2 in \"01\"")},
+        // A number ends at the first byte that cannot continue it, and the token goes on as the next.
+        {"a decimal point ends a number", streamcost, "4 10 3.0 0000\n",
+         failure_line(1, "streamcost: symbols: expected 4, found 2 in \".0\"")},
+        {"a hexadecimal prefix ends a number", streamcost, "2 10 0x3 11\n", answer("2")},
+        {"a hexadecimal symbol_count", streamcost, "0x4 10 3 0000\n",
+         failure_line(1, "streamcost: cross_cost: expected a number, found \"x4\"")},
+        {"a short token of 16 bytes", streamcost, "17 1 1 0123456789abcde\"\n",
+         failure_line(1, "streamcost: symbols: expected 17, found 16 in \"0123456789abcde\\x22\"")},
+        {"a short token of 17 bytes is cut", streamcost, "18 1 1 0123456789abcdef0\n",
+         failure_line(1, "streamcost: symbols: expected 18, found 17 in \"0123456789abcdef...\"")},
         {"absurd table", streamcost, "1000000000000000 1 1 0\n",
          failure_line(1, "streamcost: cannot allocate the table of 1000000000000001 rows")},
         {"table beyond memory", streamcost, "4611686018427387903 1 1 0\n",
@@ -231,7 +242,7 @@ TEST(Cli, Arguments) {
     // How an argument is shown: once, as both programs show it with the same code.
     const CliCase shown[] = {
         argument_case(streamcost, "an empty argument", {""}, failure(2, refused(streamcost, ""))),
-        argument_case(streamcost, "a double dash", {"--"}, failure(2, refused(streamcost, "--"))),
+        argument_case(streamcost, "a second double dash", {"--", "--"}, failure(2, refused(streamcost, "--"))),
         argument_case(streamcost, "control bytes are shown", {"a\tb\nc"},
                       failure(2, refused(streamcost, "a\\x09b\\x0ac"))),
         argument_case(streamcost, "a long argument is cut", {std::string(300, 'a')},
@@ -239,6 +250,27 @@ TEST(Cli, Arguments) {
     };
     rows.insert(rows.end(), std::begin(shown), std::end(shown));
     expect_cases(rows);
+}
+
+// --help fits a terminal of 80 columns.
+TEST(Cli, HelpFitsEightyColumns) {
+    const std::pair<const char*, std::string> programs[] = {
+        {"streamcost", testing_support::program_path("STREAMCOST_PATH", STREAMCOST_PATH)},
+        {"linecost", testing_support::program_path("LINECOST_PATH", LINECOST_PATH)},
+    };
+    ProcessOptions options;
+    options.arguments = {"--help"};
+    const std::string_view line_end = testing_support::expected_line_end();
+    for (const auto& [name, path] : programs) {
+        const testing_support::ProcessResult result = testing_support::run_process(path, "", options);
+        ASSERT_EQ(result.status, 0) << name;
+        std::string_view text = result.out;
+        for (std::size_t end = text.find(line_end); end != std::string_view::npos; end = text.find(line_end)) {
+            EXPECT_LE(end, 80U) << name << ": \"" << text.substr(0, end) << "\"";
+            text.remove_prefix(end + line_end.size());
+        }
+        EXPECT_EQ(text, "") << name << ": the text ends with a line end";
+    }
 }
 
 // The smallest address-space limit each program starts under: the manual page's figures for the

@@ -171,14 +171,25 @@ std::vector<CliCase> shared_argument_cases(Program program) {
     const std::string name(name_of(program));
     const std::string usage = usage_line(name);
     const std::string manual = line("The manual page, " + name + "(1), says more: man " + name);
+    const std::string version = line(name + " (costtools) " + COSTTOOLS_VERSION) +
+                                line("Copyright (c) 2026 The costtools authors. Licence: MIT.") +
+                                line("This is free software: you are free to change and redistribute it.") +
+                                line("There is NO WARRANTY, to the extent permitted by law.");
     return {
         argument_case(program, "help", {"--help"}, printed_between(usage, manual)),
-        argument_case(program, "version", {"--version"}, printed(line(name + " (costtools) " + COSTTOOLS_VERSION))),
+        argument_case(program, "version", {"--version"}, printed(version)),
         // Once read from standard input regardless, as if the name meant nothing.
         argument_case(program, "a file name", {"somefile"}, failure(2, refused(program, "somefile"))),
         argument_case(program, "a short option", {"-h"}, failure(2, refused(program, "-h"))),
         argument_case(program, "help and more", {"--help", "more"}, failure(2, refused(program, "more"))),
         argument_case(program, "version and help", {"--version", "--help"}, failure(2, refused(program, "--help"))),
+        // "--" ends the options: alone it changes nothing, and what follows it is an operand.
+        argument_case(program, "the end of the options", {"--"}, answer("4")),
+        argument_case(program, "help, then the end of the options", {"--help", "--"}, printed_between(usage, manual)),
+        argument_case(program, "a file name after the end of the options", {"--", "somefile"},
+                      failure(2, refused(program, "somefile"))),
+        argument_case(program, "help after the end of the options", {"--", "--help"},
+                      failure(2, refused(program, "--help"))),
     };
 }
 
