@@ -154,16 +154,6 @@ ExitStatus stop(const FailureTrace& trace, costcore::Output& errors) {
     return ExitStatus::success;
 }
 
-// The text of --help or --version, checked like the answer line.
-[[gnu::noinline]] ExitStatus print(FailureTrace& trace, std::string_view text, costcore::Output& output,
-                                   costcore::Output& errors) {
-    const TrailEntry entry(trace.trail, __builtin_return_address(0));
-    if (failed(trace, write_status(costcore::write_all(output, text)))) {
-        return stop(trace, errors);
-    }
-    return ExitStatus::success;
-}
-
 constexpr std::string_view program = "linecost";
 
 // One sentence: the manual page tells the rest.
@@ -171,6 +161,20 @@ constexpr std::string_view description[] = {
     "Reads an instance, a line of three numbers and a line of symbols, from standard",
     "input, and writes the least cost of a two-state walk over the symbols.",
 };
+
+// The text of --help or --version, checked like the answer line. Both are written by one call
+// and one check, which a compiler might otherwise merge into one address for two lines.
+[[gnu::noinline]] ExitStatus print(FailureTrace& trace, costcore::Request request, costcore::Output& output,
+                                   costcore::Output& errors) {
+    const TrailEntry entry(trace.trail, __builtin_return_address(0));
+    const int error = request == costcore::Request::help
+                          ? costcore::write_all(output, costcore::help_text(program, description).view())
+                          : costcore::write_all(output, costcore::version_text(program).view());
+    if (failed(trace, write_status(error))) {
+        return stop(trace, errors);
+    }
+    return ExitStatus::success;
+}
 
 }  // namespace
 
@@ -189,9 +193,8 @@ constexpr std::string_view description[] = {
     case costcore::Request::run:
         break;
     case costcore::Request::help:
-        return print(trace, costcore::help_text(program, description).view(), output, errors);
     case costcore::Request::version:
-        return print(trace, costcore::version_text(program).view(), output, errors);
+        return print(trace, command.request, output, errors);
     case costcore::Request::unexpected:
         costcore::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;

@@ -7,9 +7,9 @@
 # call, so that they follow the code. Each failure is made twice, and must give the same report.
 #
 # FAILING_INPUT and RUN_LIMITED are the test helpers that make a read fail after given bytes and
-# run a program under a file-size limit. The rows that need them, or /dev/full, run only where
-# the program sees this machine's streams as they are: natively, or under qemu-user (which sets
-# COSTTOOLS_RUNNER_SHARES_KERNEL=1), not under wine.
+# run a program under a file-size limit. The row that needs the limit runs only where the limit
+# falls on the program alone: natively, or under qemu-user (which sets
+# COSTTOOLS_RUNNER_SHARES_KERNEL=1), not under wine, which the limit's signal would end.
 set -euo pipefail
 program=$1 addr2line=$2 image_base=$3 failing_input=$4 run_limited=$5
 sources=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,29 +24,32 @@ declare -A caller=(
     [read_symbols]='solve_traced|linecost/run.cpp|read_symbols(streams, instance)'
     [fits_table]='solve_traced|linecost/run.cpp|fits_table(streams, instance)'
     [write_answer]='solve_traced|linecost/run.cpp|write_answer(streams, '
-    [print]='run_program|linecost/run.cpp|return print(trace, costcore::help_text('
+    [print]='run_program|linecost/run.cpp|return print(trace, command.request, '
     [solve_traced]='run_program|linecost/run.cpp|return solve_traced('
     [run_program]='main|linecost/main.cpp|linecost::run_program('
 )
 
 # One row per check: its name; how the run is made to fail there (a malformed input on a pipe,
-# a read that fails after the input, standard output on /dev/full, or an output file with room
-# for one byte); the input, as printf's format; the status; the function and the text of the
+# a read that fails after the input, standard output on /dev/full, an output file with room for
+# one byte, or an option with standard output on /dev/full); the input, as printf's format, or
+# the option; the status, as an extended regular expression (a failed read ends with its error
+# number, which is 5 here and another number under wine); the function and the text of the
 # check, in linecost/run.cpp.
 rows=(
     'symbol_count|pipe|x\n|106|read_numbers|read_number(instance.symbol_count)'
     'cross_cost|pipe|2 x 3\n|106|read_numbers|read_number(instance.cross_cost)'
     'switch_cost|pipe|2 10 3x\n|106|read_numbers|read_number(instance.switch_cost)'
     'switch_cost, at the end of the input|pipe|2 10|106|read_numbers|read_number(instance.switch_cost)'
-    'the rest of line 1|failing|1 1 1 |5|read_numbers|reader.discard_rest_of_line()'
-    'the symbol line|failing|1 1 1\n|5|read_symbols|streams.reader.read_line('
-    'the line end of the symbol line|failing|1 1 1\n0\r|5|read_symbols|streams.reader.consume_line_end()'
+    'the rest of line 1|failing|1 1 1 |[0-9]+|read_numbers|reader.discard_rest_of_line()'
+    'the symbol line|failing|1 1 1\n|[0-9]+|read_symbols|streams.reader.read_line('
+    'the line end of the symbol line|failing|1 1 1\n0\r|[0-9]+|read_symbols|streams.reader.consume_line_end()'
     'a negative symbol_count|pipe|-1 1 1\n\n|201|fits_table|instance.symbol_count >= 0'
     'symbol_count beyond the table|pipe|100001 1 1\n0\n|201|fits_table|instance.symbol_count <= '
     'a line shorter than symbol_count|pipe|5 1 1\n0000\n|201|fits_table|instance.line.length >= '
     'the number of the answer|full|1 1 1\n0\n|101|write_answer|line.number()'
     'the line end of the answer|limited|1 1 1\n0\n|101|write_answer|costcore::line_end)'
-    'the text of --help|full||101|print|write_all(output, text)'
+    'the text of --help|option|--help|101|print|failed(trace, write_status(error))'
+    'the text of --version|option|--version|101|print|failed(trace, write_status(error))'
 )
 
 # The number of the first line of FILE that holds TEXT, after the line where the definition of
@@ -69,11 +72,8 @@ run_row() {
         printf -v bytes -- "$input"
         "$failing_input" "$bytes" "${runner[@]}" "$program" 2>"$report" >/dev/null || status=$?
         ;;
-    full)
-        local arguments=()
-        [[ -z $input ]] && arguments=(--help)
-        printf -- "$input" | "${runner[@]}" "$program" "${arguments[@]}" 2>"$report" >/dev/full || status=$?
-        ;;
+    full) printf -- "$input" | "${runner[@]}" "$program" 2>"$report" >/dev/full || status=$? ;;
+    option) "${runner[@]}" "$program" "$input" </dev/null 2>"$report" >/dev/full || status=$? ;;
     limited)
         local output
         output=$(mktemp)
@@ -110,14 +110,14 @@ check_row() {
         return 1
     fi
     local heading offsets
-    heading=$(sed -n "2s/^Runtime error $status at \\\$\\([0-9A-F]\\{8\\}\\)$/\\1/p" <<<"$first")
+    heading=$(sed -En "2s/^Runtime error ($status) at \\\$([0-9A-F]{8})$/\\1 \\2/p" <<<"$first")
     offsets=$(sed -n '3,$s/^  \$\([0-9A-F]\{8\}\)$/\1/p' <<<"$first")
-    if [[ $(sed -n 1p <<<"$first") != "status $status" || -z $heading || -z $offsets ]]; then
+    if [[ ! $(sed -n 1p <<<"$first") =~ ^status\ ($status)$ || $heading != "${BASH_REMATCH[1]} "* || -z $offsets ]]; then
         printf 'report_lines: %s: not a report of code %s:\n%s\n' "$row" "$status" "$first" >&2
         return 1
     fi
     # The location, again on the line under the heading, then one line per call, innermost first.
-    offsets="$heading"$'\n'"$offsets"
+    offsets="${heading#* }"$'\n'"$offsets"
     local expected=("$function_name|linecost/run.cpp|$text" "$function_name|linecost/run.cpp|$text")
     local at=$function_name
     while [[ -n ${caller[$at]:-} ]]; do
@@ -147,8 +147,8 @@ check_row() {
 failures=0 checked=0
 for entry in "${rows[@]}"; do
     IFS='|' read -r row how input status function_name text <<<"$entry"
-    if [[ $how != pipe ]] && ((!linux_streams)); then
-        echo "report_lines: skipped: $row: needs this machine's streams as they are"
+    if [[ $how == limited ]] && ((!linux_streams)); then
+        echo "report_lines: skipped: $row: the file-size limit would fall on the runner"
         continue
     fi
     checked=$((checked + 1))
