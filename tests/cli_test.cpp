@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli_cases.hpp"
+#include "page_diagnostics.hpp"
 #include "process.hpp"
 #include "streamcost/run.hpp"
 
@@ -84,6 +85,8 @@ TEST(Cli, Instances) {
         {"beyond the table", linecost, "100001 1 1\n0\n", report(201)},
         {"negative count", linecost, "-1 1 1\n\n", report(201)},
         {"short line", linecost, "5 1 1\n0000\n", report(201)},
+        // The symbols on the line of the numbers are the rest of line 1, and the symbol line is empty.
+        {"input of one line", linecost, "3 2 5 010\n", report(201)},
     });
 }
 
@@ -250,6 +253,39 @@ TEST(Cli, Arguments) {
     };
     rows.insert(rows.end(), std::begin(shown), std::end(shown));
     expect_cases(rows);
+}
+
+// The forms the end-to-end rows' standard error is held to (expect_case) are read from the
+// pages: a listed form of each kind is found, and a line no entry has is not.
+TEST(Cli, PagesListTheMessages) {
+    struct FormCase {
+        const char* page;
+        std::string_view line;
+        bool listed;
+    };
+    const FormCase cases[] = {
+        {STREAMCOST_PAGE, "streamcost: cross_cost: expected a number, found \"x\"", true},
+        {STREAMCOST_PAGE, "streamcost: switch_cost: expected a number, found the end of the input", true},
+        {STREAMCOST_PAGE, "streamcost: symbols: expected 4, found 2 in \".0\"", true},
+        {STREAMCOST_PAGE, "streamcost: symbols: expected 1, found 0", true},
+        {STREAMCOST_PAGE, "streamcost: unexpected argument ''", true},
+        {STREAMCOST_PAGE, "Usage: streamcost [--help | --version] < INSTANCE", true},
+        {STREAMCOST_PAGE, "streamcost: symbols: expected 4, found 2", false},
+        {STREAMCOST_PAGE, "streamcost: cannot allocate the table of 3 rows or so", false},
+        {STREAMCOST_PAGE, "streamcost: no such message", false},
+        {STREAMCOST_PAGE, "Usage: linecost [--help | --version] < INSTANCE", false},
+        {LINECOST_PAGE, "Runtime error 201 at $0000BB6C", true},
+        {LINECOST_PAGE, "  $0000BB6C", true},
+        {LINECOST_PAGE, "linecost: unexpected argument 'somefile'", true},
+        {LINECOST_PAGE, "Usage: linecost [--help | --version] < INSTANCE", true},
+        {LINECOST_PAGE, "Runtime error 201", false},
+        {LINECOST_PAGE, "$0000BB6C", false},
+        {LINECOST_PAGE, "streamcost: cross_cost: expected a number, found \"x\"", false},
+    };
+    for (const FormCase& c : cases) {
+        const std::vector<testing_support::LineForm> forms = testing_support::page_diagnostics(c.page);
+        EXPECT_EQ(testing_support::form_of(c.line, forms) != nullptr, c.listed) << c.page << ": \"" << c.line << "\"";
+    }
 }
 
 // --help fits a terminal of 80 columns.

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "page_diagnostics.hpp"
 #include "report_shape.hpp"
 
 namespace testing_support {
@@ -75,6 +76,30 @@ std::string described(const Expected& expected, int status) {
     return "";
 }
 
+// The forms of the lines that `program`'s manual page lists in DIAGNOSTICS.
+const std::vector<LineForm>& diagnostics_of(Program program) {
+    static const std::vector<LineForm> streamcost = page_diagnostics(STREAMCOST_PAGE);
+    static const std::vector<LineForm> linecost = page_diagnostics(LINECOST_PAGE);
+    return program == Program::streamcost ? streamcost : linecost;
+}
+
+// Every line a run writes on standard error must have a form that the page lists, so that no
+// message goes unlisted. linecost's report ends with an empty line, which its page describes.
+void expect_listed(std::string_view errors, Program program, const std::string& row) {
+    const std::vector<LineForm>& forms = diagnostics_of(program);
+    ASSERT_FALSE(forms.empty()) << "no DIAGNOSTICS in the page of " << name_of(program);
+    const std::string_view line_end = expected_line_end();
+    while (!errors.empty()) {
+        const std::size_t end = errors.find(line_end);
+        const std::string_view line = errors.substr(0, end);
+        errors.remove_prefix(end == std::string_view::npos ? errors.size() : end + line_end.size());
+        if (!(line.empty() && program == Program::linecost)) {
+            EXPECT_NE(form_of(line, forms), nullptr)
+                << row << ": the line \"" << line << "\" on standard error is not in DIAGNOSTICS of its manual page";
+        }
+    }
+}
+
 void expect_stream(std::string_view stream, const std::string& actual, const Expected& expected, int status,
                    const std::string& row) {
     EXPECT_TRUE(matches(actual, expected, status))
@@ -113,6 +138,7 @@ void expect_case(const CliCase& row) {
     EXPECT_EQ(result.status, row.expected.status) << name << ", standard error: \"" << result.err << "\"";
     expect_stream("standard output", result.out, row.expected.out, row.expected.status, name);
     expect_stream("standard error", result.err, row.expected.err, row.expected.status, name);
+    expect_listed(result.err, row.program, name);
     if (file) {
         EXPECT_EQ(file->contents(), file_short_of_limit(row.file.room) + row.file.appended)
             << name << ": the file at the size limit";
