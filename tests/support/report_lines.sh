@@ -47,7 +47,7 @@ rows=(
     'symbol_count beyond the table|pipe|100001 1 1\n0\n|201|fits_table|instance.symbol_count <= '
     'a line shorter than symbol_count|pipe|5 1 1\n0000\n|201|fits_table|instance.line.length >= '
     'the number of the answer|full|1 1 1\n0\n|101|write_answer|line.number()'
-    'the line end of the answer|limited|1 1 1\n0\n|101|write_answer|costcore::line_end)'
+    'the line end of the answer|limited|1 1 1\n0\n|101|write_answer|line_end)'
     'the text of --help|option|--help|101|print|failed(trace, write_status(error))'
     'the text of --version|option|--version|101|print|failed(trace, write_status(error))'
 )
