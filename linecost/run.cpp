@@ -79,15 +79,17 @@ struct Instance {
 };
 
 // The check that follows every operation: false while all is well. On the first failure it
-// records the status, where the check stands (the address it returns to) and the calls that led
-// there. Never inlined, so that its return address is the check's own.
+// records the status, where the check stands (the call of this function) and the calls that led
+// there. Never inlined, so that each check is a call of its own, at its own address.
 [[gnu::noinline]] bool failed(FailureTrace& trace, ExitStatus status) {
     if (status == ExitStatus::success) {
         return false;
     }
-    trace.failure = Failure{status, __builtin_return_address(0), trace.trail};
+    trace.failure = Failure{status, call_site(__builtin_return_address(0)), trace.trail};
     return true;
 }
+
+ExitStatus range_status(bool holds) { return holds ? ExitStatus::success : ExitStatus::range_error; }
 
 ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : ExitStatus::write_error; }
 
@@ -109,13 +111,14 @@ ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : E
            !failed(streams.trace, streams.reader.consume_line_end());
 }
 
-// symbol_count must name a row of the table, and the line must hold that many symbols.
+// symbol_count must name a row of the table, and the line must hold that many symbols: three
+// checks, so that a report tells which of them failed.
 [[gnu::noinline]] bool fits_table(InstanceStreams& streams, const Instance& instance) {
     const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
-    const bool fits = instance.symbol_count >= 0 &&
-                      instance.symbol_count <= static_cast<Cost>(max_symbols) &&
-                      instance.line.length >= static_cast<std::uint64_t>(instance.symbol_count);
-    return !failed(streams.trace, fits ? ExitStatus::success : ExitStatus::range_error);
+    FailureTrace& trace = streams.trace;
+    return !failed(trace, range_status(instance.symbol_count >= 0)) &&
+           !failed(trace, range_status(instance.symbol_count <= static_cast<Cost>(max_symbols))) &&
+           !failed(trace, range_status(instance.line.length >= static_cast<std::uint64_t>(instance.symbol_count)));
 }
 
 [[gnu::noinline]] bool write_answer(InstanceStreams& streams, Cost answer) {
@@ -151,27 +154,27 @@ ExitStatus stop(const FailureTrace& trace, common::Output& errors) {
     return ExitStatus::success;
 }
 
-// The text of --help or --version, checked like the answer line.
-[[gnu::noinline]] ExitStatus print(FailureTrace& trace, std::string_view text, common::Output& output,
+constexpr std::string_view program = "linecost";
+
+// One sentence: the manual page tells the rest.
+constexpr std::string_view description[] = {
+    "Reads an instance, a line of three numbers and a line of symbols, from standard",
+    "input, and writes the least cost of a two-state walk over the symbols.",
+};
+
+// The text of --help or --version, checked like the answer line. Both are written by one call
+// and one check, which a compiler might otherwise merge into one address for two lines.
+[[gnu::noinline]] ExitStatus print(FailureTrace& trace, common::Request request, common::Output& output,
                                    common::Output& errors) {
     const TrailEntry entry(trace.trail, __builtin_return_address(0));
-    if (failed(trace, write_status(common::write_all(output, text)))) {
+    const int error = request == common::Request::help
+                          ? common::write_all(output, common::help_text(program, description).view())
+                          : common::write_all(output, common::version_text(program).view());
+    if (failed(trace, write_status(error))) {
         return stop(trace, errors);
     }
     return ExitStatus::success;
 }
-
-constexpr std::string_view program = "linecost";
-
-constexpr std::string_view description[] = {
-    "Reads one instance from standard input: a line with symbol_count, cross_cost and",
-    "switch_cost (decimal, or hexadecimal, binary or octal after a prefix), then a line of",
-    "symbols. Writes the least cost of a two-state walk over the first symbol_count symbols to",
-    "standard output, as one line.",
-    "Exit status: 0 on success; 2 for an argument other than --help or --version alone; else",
-    "the code of the read, write or check that failed, with a runtime error report on standard",
-    "error.",
-};
 
 }  // namespace
 
@@ -190,9 +193,8 @@ constexpr std::string_view description[] = {
     case common::Request::run:
         break;
     case common::Request::help:
-        return print(trace, common::help_text(program, description).view(), output, errors);
     case common::Request::version:
-        return print(trace, common::version_line(program).view(), output, errors);
+        return print(trace, command.request, output, errors);
     case common::Request::unexpected:
         common::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;

@@ -82,6 +82,17 @@ Message number_failure(std::string_view name, const NumberResult& number, int re
     return read_failure(read_error);
 }
 
+// With the symbols the token held, when there was one: its first bytes, quoted.
+Message symbols_failure(std::uint64_t expected, std::uint64_t found, std::string_view token_start) {
+    Message line = message("symbols: expected ");
+    line.append_decimal(expected).append(", found ").append_decimal(found);
+    if (found != 0) {
+        line.append(" in ");
+        append_quoted(line, token_start);
+    }
+    return line;
+}
+
 struct Instance {
     std::uint64_t symbol_count = 0;
     Cost cross_cost = 0;
@@ -150,9 +161,7 @@ Failure run_symbols(TokenReader& reader, const Instance& instance, costcore::Cos
         return read_failure(reader.read_error());
     }
     if (done < wanted) {
-        Message line = message("symbols: expected ");
-        line.append_decimal(wanted).append(", found ").append_decimal(done);
-        return line;
+        return symbols_failure(wanted, done, reader.token_start());
     }
     return std::nullopt;
 }
@@ -198,12 +207,10 @@ ExitStatus solve_instance(common::Input& input, common::Output& output, common::
 
 ExitStatus run_program(const common::CommandLine& command, common::Input& input, common::Output& output,
                        common::Output& errors, Allocate* allocate) {
+    // One sentence: the manual page tells the rest.
     static constexpr std::string_view description[] = {
-        "Reads one instance from standard input as white-space separated tokens: symbol_count,",
-        "cross_cost and switch_cost (decimal integers), then the symbols. Writes the least cost of",
-        "a two-state walk over the first symbol_count symbols to standard output, as one line.",
-        "Exit status: 0 on success; 1 on a failure, with one line on standard error saying which;",
-        "2 for an argument other than --help or --version alone.",
+        "Reads an instance, three numbers and a string of symbols, from standard input,",
+        "and writes the least cost of a two-state walk over the symbols.",
     };
     switch (command.request) {
     case common::Request::run:
@@ -211,7 +218,7 @@ ExitStatus run_program(const common::CommandLine& command, common::Input& input,
     case common::Request::help:
         return print(common::help_text(program, description).view(), output, errors);
     case common::Request::version:
-        return print(common::version_line(program).view(), output, errors);
+        return print(common::version_text(program).view(), output, errors);
     case common::Request::unexpected:
         common::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;

@@ -56,7 +56,22 @@ std::span<const unsigned char> TokenReader::token_bytes(std::size_t limit) {
     const auto available = static_cast<std::size_t>(bytes_.end() - begin);
     const unsigned char* stop = find_white_space(begin, begin + std::min(limit, available));
     bytes_.take_until(stop);
+    keep_token_start({begin, stop});
     return {begin, stop};
+}
+
+// Once the first 16 bytes are kept this costs one comparison a call, and a call takes a whole
+// buffer of bytes.
+void TokenReader::keep_token_start(std::span<const unsigned char> bytes) noexcept {
+    if (token_bytes_given_ <= token_start_bytes) {
+        const std::size_t room = token_start_bytes - static_cast<std::size_t>(token_bytes_given_);
+        const std::size_t kept = std::min(room, bytes.size());
+        token_start_.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), kept));
+        if (bytes.size() > room) {
+            token_start_.append("...");
+        }
+    }
+    token_bytes_given_ += bytes.size();
 }
 
 // Up to `limit` more bytes of the token at hand, for an error message; "..." marks a cut.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "common/byte_io.hpp"
 #include "common/fixed_text.hpp"
@@ -57,12 +58,21 @@ public:
     // The error number of the read that failed, or 0.
     int read_error() const noexcept { return bytes_.read_error(); }
 
+    // For an error message: the first bytes token_bytes() has given, at most 16 of them, with
+    // "..." after them when it gave more.
+    std::string_view token_start() const noexcept { return token_start_.view(); }
+
 private:
     // The digits of a number whose sign (if any) is taken: its value, or what is wrong with it.
     void read_digits(NumberResult& result, bool negative);
+    static constexpr std::size_t token_start_bytes = 16;
+
     void preview_token(common::FixedText<found_capacity>& text, std::size_t limit);
+    void keep_token_start(std::span<const unsigned char> bytes) noexcept;
 
     common::BufferedInput bytes_;
+    common::FixedText<found_capacity> token_start_;
+    std::uint64_t token_bytes_given_ = 0;
 };
 
 }  // namespace streamcost
