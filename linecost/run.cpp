@@ -28,14 +28,14 @@ namespace {
 
 using costcore::Cost;
 
-// Everything a run works in, in one fixed block for the whole run: nothing is allocated for it.
+// Everything a run works in, in one fixed workspace for the whole run: nothing is allocated for it.
 // Aligned to and fitting in one huge page, so that first touching it costs one page fault
 // rather than hundreds, which for a full table is most of a run's time.
 // Under AddressSanitizer the guards between the arrays are poisoned, so that running off the end
 // of one into the next is reported rather than hidden inside the one object.
 constexpr std::size_t guard_size = 64;
 
-struct alignas(common::static_block_alignment) Workspace {
+struct alignas(common::static_storage_alignment) Workspace {
     costcore::CostRow table[max_symbols + 1];
     unsigned char guard_after_table[guard_size];
     unsigned char symbols[max_symbols];
