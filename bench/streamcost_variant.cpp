@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "advance_rows.hpp"
-#include "costcore/byte_io.hpp"
+#include "common/byte_io.hpp"
 #include "streamcost/run.hpp"
 
 namespace {
@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
     if (!choose_variant(argc, argv)) {
         return 2;
     }
-    costcore::prepare_standard_handles();
-    costcore::FdInput input(0);
-    costcore::FdOutput output(1);
-    costcore::FdOutput errors(2);
-    return static_cast<int>(streamcost::solve_instance(input, output, errors));
+    common::prepare_standard_handles();
+    common::FdInput input(0);
+    common::FdOutput output(1);
+    common::FdOutput errors(2);
+    return static_cast<int>(streamcost::run_program(common::CommandLine{}, input, output, errors));
 }

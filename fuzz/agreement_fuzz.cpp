@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "advance_rows.hpp"
-#include "costcore/answer_line.hpp"
+#include "common/answer_line.hpp"
 #include "costcore/recurrence.hpp"
 #include "fuzz_support.hpp"
-#include "linecost/line_stops.hpp"
+#include "linecost/line_syntax.hpp"
 #include "linecost/run.hpp"
 #include "in_process.hpp"
 #include "solvers.hpp"
@@ -449,8 +449,8 @@ void require_answer(std::string_view program, const Instance& instance, const st
             printable(answer.err) + "\"");
 }
 
-int streamcost_solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(streamcost::solve_instance(input, output, errors, fuzz_support::lent_read_buffers));
+int streamcost_solve(common::Input& input, common::Output& output, common::Output& errors) {
+    return static_cast<int>(streamcost::solve_instance(input, output, errors, fuzz_support::read_buffer()));
 }
 
 // Whole reads half of the time, so that long lines also arrive in one piece.
@@ -465,7 +465,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Instance instance = pick_instance(choose);
     const std::span<const costcore::CostRow> rows = reference_rows(instance);
     require_variants_agree(instance, rows);
-    const std::string expected = std::to_string(costcore::final_cost(rows.back())) + std::string(costcore::line_end);
+    const std::string expected = std::to_string(costcore::final_cost(rows.back())) + std::string(common::line_end);
 
     const std::string stream_input = streamcost_spelling(instance, choose);
     const std::string line_input = linecost_spelling(instance, choose);

@@ -8,7 +8,8 @@
 #include <iterator>
 #include <utility>
 
-#include "costcore/answer_line.hpp"
+#include "common/answer_line.hpp"
+#include "streamcost/read_buffer.hpp"
 
 namespace fuzz_support {
 
@@ -16,7 +17,7 @@ namespace {
 
 // EINTR and EAGAIN say "try again", not "failed": a stream that answered them for ever would
 // never end a run. They come from the stutter instead.
-int lasting(int error) { return error == EINTR || costcore::would_block(error) ? EIO : error; }
+int lasting(int error) { return error == EINTR || common::would_block(error) ? EIO : error; }
 
 // Error numbers worth a read failure: ordinary ones, and those that collide with linecost's own
 // codes or lie outside the range an exit status can carry.
@@ -84,18 +85,10 @@ FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size) {
     return fuzz_case;
 }
 
-namespace {
-
-void* lend_read_buffer(std::size_t size) noexcept {
+std::span<unsigned char> read_buffer() noexcept {
     static unsigned char block[streamcost::largest_read_buffer];
-    return size <= sizeof block ? block : nullptr;
+    return block;
 }
-
-void take_back_read_buffer(void*) noexcept {}
-
-}  // namespace
-
-const streamcost::BufferSource lent_read_buffers = {&lend_read_buffer, &take_back_read_buffer};
 
 int reported_write_error(int error) noexcept { return error != 0 ? error : EIO; }
 
@@ -106,7 +99,7 @@ void violation(std::string_view what, std::string_view detail) {
 }
 
 bool is_answer_line(std::string_view text) {
-    const std::string_view line_end = costcore::line_end;
+    const std::string_view line_end = common::line_end;
     if (!text.ends_with(line_end)) {
         return false;
     }

@@ -4,11 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "memory_streams.hpp"
-#include "streamcost/run.hpp"
 
 namespace fuzz_support {
 
@@ -35,9 +35,9 @@ struct FuzzCase {
 };
 FuzzCase split_fuzz_case(const std::uint8_t* data, std::size_t size);
 
-// streamcost's read buffer, one block of its size lent to every run in turn (so that a run pays
-// neither for a fresh allocation nor for its poisoning); sizes above it are refused.
-extern const streamcost::BufferSource lent_read_buffers;
+// A read buffer of the size streamcost asks for first, lent to every run in turn, so that a run pays
+// neither for a fresh allocation nor for its poisoning.
+std::span<unsigned char> read_buffer() noexcept;
 
 // What a write that fails with this error number reports: write_all turns a write that passed on
 // nothing without saying why into EIO.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "costcore/answer_line.hpp"
+#include "common/answer_line.hpp"
 #include "linecost/exit_status.hpp"
 #include "linecost/run.hpp"
 #include "program_fuzz.hpp"
@@ -18,7 +18,7 @@ using namespace fuzz_support;
 using linecost::ExitStatus;
 
 bool is_report(std::string_view err, int status) {
-    return testing_support::is_runtime_error_report(err, status, costcore::line_end);
+    return testing_support::is_runtime_error_report(err, status, common::line_end);
 }
 
 // A report that a full error stream may have cut: whole when there was room for it.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "costcore/answer_line.hpp"
+#include "common/answer_line.hpp"
 #include "program_fuzz.hpp"
 #include "streamcost/run.hpp"
 
@@ -15,18 +15,18 @@ using namespace fuzz_support;
 
 constexpr std::string_view line_start = "streamcost: ";
 
-int solve(costcore::Input& input, costcore::Output& output, costcore::Output& errors) {
-    return static_cast<int>(streamcost::solve_instance(input, output, errors, lent_read_buffers));
+int solve(common::Input& input, common::Output& output, common::Output& errors) {
+    return static_cast<int>(streamcost::solve_instance(input, output, errors, read_buffer()));
 }
 
 std::string line(std::string_view message) {
-    return std::string(line_start) + std::string(message) + std::string(costcore::line_end);
+    return std::string(line_start) + std::string(message) + std::string(common::line_end);
 }
 
 // "streamcost: ...", one line and nothing else.
 bool is_failure_line(std::string_view text) {
-    return text.starts_with(line_start) && text.ends_with(costcore::line_end) &&
-           text.find_first_of("\r\n") == text.size() - costcore::line_end.size();
+    return text.starts_with(line_start) && text.ends_with(common::line_end) &&
+           text.find_first_of("\r\n") == text.size() - common::line_end.size();
 }
 
 // A failed read stops the run with a read failure, or with the number the bytes before it already

@@ -6,8 +6,9 @@ namespace linecost {
 // Every way a run ends; a failed read also ends with the error number itself (read_failure_status).
 enum class ExitStatus : int {
     success = 0,
-    // An argument other than --help or --version alone. Nothing was read, and the error stream
-    // names the argument and shows how the program is used; there is no runtime error report.
+    // An argument other than --help or --version alone, or any argument after "--". Nothing was
+    // read, and the error stream names the argument and shows how the program is used; there is
+    // no runtime error report.
     usage = 2,
     // A failed read of standard input whose error number cannot stand as the status itself.
     read_error = 100,
@@ -16,7 +17,8 @@ enum class ExitStatus : int {
     // Where a number should stand: bytes that do not form one, a value out of range, the end
     // mark, or (with no byte skipped before it) the end of the input or a failed read.
     invalid_number = 106,
-    // symbol_count outside 0 to 100,000, or a line of symbols shorter than symbol_count.
+    // symbol_count negative, or above 100,000, or a line of symbols shorter than symbol_count:
+    // three checks, each with its own location in the report.
     range_error = 201,
 };
 

@@ -5,13 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "costcore/answer_line.hpp"
-#include "costcore/fixed_text.hpp"
+#include "common/answer_line.hpp"
+#include "common/fixed_text.hpp"
 #include "exit_status.hpp"
 
 namespace linecost {
 
-// The return addresses of the traced calls now running, outermost first.
+// The call instruction that returns to `return_address`. One byte back from a return address
+// lies inside the call on every processor, whatever the length of its call instructions, so
+// addr2line names the line of the call itself rather than the line of the code after it.
+inline const void* call_site(const void* return_address) noexcept {
+    return static_cast<const char*>(return_address) - 1;
+}
+
+// The call sites of the traced calls now running, outermost first.
 struct CallTrail {
     static constexpr std::size_t capacity = 8;
     std::array<const void*, capacity> calls{};
@@ -19,12 +26,12 @@ struct CallTrail {
 };
 
 // Puts one call on the trail for as long as the traced function runs. A traced function is
-// never inlined and passes its own return address, so each entry names the call site.
+// never inlined and passes its own return address, from which the entry keeps the call site.
 class TrailEntry {
 public:
     TrailEntry(CallTrail& trail, const void* return_address) noexcept : trail_(trail) {
         if (trail_.depth < CallTrail::capacity) {
-            trail_.calls[trail_.depth] = return_address;
+            trail_.calls[trail_.depth] = call_site(return_address);
         }
         ++trail_.depth;
     }
@@ -38,7 +45,7 @@ private:
 
 struct Failure {
     ExitStatus status = ExitStatus::success;
-    const void* location = nullptr;  // just after the failed check, in the code that made it
+    const void* location = nullptr;  // inside the call of the check that failed
     CallTrail trail;                 // the calls that led there
 };
 
@@ -52,8 +59,8 @@ std::uint32_t image_offset(const void* address) noexcept;
 inline constexpr std::size_t report_capacity =
     (sizeof "Runtime error -2147483648 at $XXXXXXXX" - 1) +
     (CallTrail::capacity + 1) * (sizeof "  $XXXXXXXX" - 1) +
-    (CallTrail::capacity + 3) * costcore::line_end.size();
-using Report = costcore::FixedText<report_capacity>;
+    (CallTrail::capacity + 3) * common::line_end.size();
+using Report = common::FixedText<report_capacity>;
 
 // "Runtime error STATUS at $LOCATION", then "  $LOCATION" and one "  $CALL" line per call that
 // led there, innermost first, then an empty line; every line ends with the platform's line end.

@@ -3,20 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "line_syntax.hpp"
 #include "number_syntax.hpp"
 
 namespace linecost {
 
-namespace {
-
-constexpr std::size_t max_number_run = 255;
-
-// Blank, tab, CR, LF and every other byte up to 0x20 separate numbers; 0x7F does not.
-constexpr bool is_separator(int byte) noexcept { return byte >= 0 && byte <= 0x20; }
-
-}  // namespace
-
-LineReader::LineReader(costcore::Input& input, std::span<unsigned char> buffer) : bytes_(input, buffer) {}
+LineReader::LineReader(common::Input& input, std::span<unsigned char> buffer) : bytes_(input, buffer) {}
 
 int LineReader::peek() {
     if (bytes_.fill()) {
@@ -26,31 +18,50 @@ int LineReader::peek() {
 }
 
 ExitStatus LineReader::read_number(costcore::Cost& value) {
-    bool skipped = false;
-    int byte = peek();
-    while (is_separator(byte) && byte != end_mark) {
-        advance();
-        skipped = true;
-        byte = peek();
-    }
+    const bool skipped = skip_separators();
+    const int byte = peek();
     if (byte == end_mark) {
         return ExitStatus::invalid_number;
     }
     if (byte == at_end || byte == read_failed) {
-        if (!skipped) {
-            return ExitStatus::invalid_number;
-        }
-        if (byte == read_failed) {
-            return read_failure();
-        }
-        value = 0;
-        return ExitStatus::success;
+        return number_at_end(byte == read_failed, skipped, value);
     }
-
     char run[max_number_run];
     std::size_t length = 0;
-    while (length < max_number_run) {
-        byte = peek();
+    if (const ExitStatus status = read_run(run, length); status != ExitStatus::success) {
+        return status;
+    }
+    const std::optional<costcore::Cost> number = parse_number({run, length});
+    if (!number) {
+        return ExitStatus::invalid_number;
+    }
+    value = *number;
+    return ExitStatus::success;
+}
+
+bool LineReader::skip_separators() {
+    bool skipped = false;
+    for (int byte = peek(); is_separator(byte) && byte != end_mark; byte = peek()) {
+        advance();
+        skipped = true;
+    }
+    return skipped;
+}
+
+ExitStatus LineReader::number_at_end(bool read_failed_there, bool skipped, costcore::Cost& value) const {
+    if (!skipped) {
+        return ExitStatus::invalid_number;
+    }
+    if (read_failed_there) {
+        return read_failure();
+    }
+    value = 0;
+    return ExitStatus::success;
+}
+
+ExitStatus LineReader::read_run(std::span<char, max_number_run> run, std::size_t& length) {
+    while (length < run.size()) {
+        const int byte = peek();
         if (byte == read_failed) {
             return read_failure();
         }
@@ -60,11 +71,6 @@ ExitStatus LineReader::read_number(costcore::Cost& value) {
         run[length++] = static_cast<char>(byte);
         advance();
     }
-    const std::optional<costcore::Cost> number = parse_number({run, length});
-    if (!number) {
-        return ExitStatus::invalid_number;
-    }
-    value = *number;
     return ExitStatus::success;
 }
 

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <span>
 
-#include "costcore/byte_io.hpp"
+#include "common/byte_io.hpp"
 #include "costcore/recurrence.hpp"
 #include "exit_status.hpp"
 #include "line_stops.hpp"
+#include "line_syntax.hpp"
 
 namespace linecost {
 
@@ -23,7 +24,7 @@ class LineReader {
 public:
     // Reads through `buffer`, which the caller owns; the larger it is, the fewer reads a long
     // line takes.
-    LineReader(costcore::Input& input, std::span<unsigned char> buffer);
+    LineReader(common::Input& input, std::span<unsigned char> buffer);
 
     // Skips bytes 0x00 to 0x20 but the end mark, then reads the run of bytes up to the next such
     // byte (at most 255 of them; the rest is left for the next read) as one number. After skipped
@@ -46,6 +47,13 @@ private:
 
     // The next byte without consuming it, or at_end, or read_failed.
     int peek();
+    // Skips separators up to an end mark; true when it skipped any.
+    bool skip_separators();
+    // Where a number should begin the input ended (or a read failed): no number when nothing was
+    // skipped before it; after skipped bytes the failed read's status, or 0 at the true end.
+    ExitStatus number_at_end(bool read_failed_there, bool skipped, costcore::Cost& value) const;
+    // Takes the bytes of a number's run into `run`, up to a separator, the end or a full run.
+    ExitStatus read_run(std::span<char, max_number_run> run, std::size_t& length);
     // Consumes the byte that peek() just returned.
     void advance() noexcept { bytes_.take(); }
     // Scans to the next LF, CR or end mark, handing every stretch of bytes before it to `take`.
@@ -55,7 +63,7 @@ private:
     // The status of the read that failed.
     ExitStatus read_failure() const noexcept { return read_failure_status(bytes_.read_error()); }
 
-    costcore::BufferedInput bytes_;
+    common::BufferedInput bytes_;
 };
 
 }  // namespace linecost

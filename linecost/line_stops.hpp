@@ -4,15 +4,9 @@
 #include <span>
 
 #include "costcore/cpu_features.hpp"
+#include "line_syntax.hpp"
 
 namespace linecost {
-
-// The byte that marks the end of the input wherever it stands; it is never consumed.
-inline constexpr unsigned char end_mark = 0x1A;
-
-constexpr bool is_line_stop(unsigned char byte) noexcept {
-    return byte == '\n' || byte == '\r' || byte == end_mark;
-}
 
 // First LF, CR or end mark in [begin, end), or end: the fastest of line_stop_scans() that this
 // processor runs, chosen on the first call.

@@ -5,8 +5,8 @@
 #include <span>
 #include <string_view>
 
-#include "costcore/answer_line.hpp"
-#include "costcore/huge_pages.hpp"
+#include "common/answer_line.hpp"
+#include "common/huge_pages.hpp"
 #include "costcore/recurrence.hpp"
 #include "failure_report.hpp"
 #include "line_reader.hpp"
@@ -28,14 +28,14 @@ namespace {
 
 using costcore::Cost;
 
-// Everything a run works in, in one fixed block for the whole run: nothing is allocated for it.
+// Everything a run works in, in one fixed workspace for the whole run: nothing is allocated for it.
 // Aligned to and fitting in one huge page, so that first touching it costs one page fault
 // rather than hundreds, which for a full table is most of a run's time.
 // Under AddressSanitizer the guards between the arrays are poisoned, so that running off the end
 // of one into the next is reported rather than hidden inside the one object.
 constexpr std::size_t guard_size = 64;
 
-struct alignas(costcore::static_block_alignment) Workspace {
+struct alignas(common::static_storage_alignment) Workspace {
     costcore::CostRow table[max_symbols + 1];
     unsigned char guard_after_table[guard_size];
     unsigned char symbols[max_symbols];
@@ -43,12 +43,12 @@ struct alignas(costcore::static_block_alignment) Workspace {
     unsigned char input_buffer[input_buffer_size];
     unsigned char guard_after_input_buffer[guard_size];
 };
-static_assert(sizeof(Workspace) <= costcore::huge_page_size);
+static_assert(sizeof(Workspace) <= common::huge_page_size);
 
 Workspace workspace;
 
 void prepare_workspace() {
-    costcore::advise_huge_pages(&workspace, sizeof workspace);
+    common::advise_huge_pages(&workspace, sizeof workspace);
 #if COSTTOOLS_ADDRESS_SANITIZER
     ASAN_POISON_MEMORY_REGION(workspace.guard_after_table, guard_size);
     ASAN_POISON_MEMORY_REGION(workspace.guard_after_symbols, guard_size);
@@ -67,7 +67,7 @@ struct FailureTrace {
 // What the steps of one instance read from, write to and record their checks in.
 struct InstanceStreams {
     LineReader reader;
-    costcore::Output& output;
+    common::Output& output;
     FailureTrace& trace;
 };
 
@@ -79,15 +79,17 @@ struct Instance {
 };
 
 // The check that follows every operation: false while all is well. On the first failure it
-// records the status, where the check stands (the address it returns to) and the calls that led
-// there. Never inlined, so that its return address is the check's own.
+// records the status, where the check stands (the call of this function) and the calls that led
+// there. Never inlined, so that each check is a call of its own, at its own address.
 [[gnu::noinline]] bool failed(FailureTrace& trace, ExitStatus status) {
     if (status == ExitStatus::success) {
         return false;
     }
-    trace.failure = Failure{status, __builtin_return_address(0), trace.trail};
+    trace.failure = Failure{status, call_site(__builtin_return_address(0)), trace.trail};
     return true;
 }
+
+ExitStatus range_status(bool holds) { return holds ? ExitStatus::success : ExitStatus::range_error; }
 
 ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : ExitStatus::write_error; }
 
@@ -109,31 +111,32 @@ ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : E
            !failed(streams.trace, streams.reader.consume_line_end());
 }
 
-// symbol_count must name a row of the table, and the line must hold that many symbols.
+// symbol_count must name a row of the table, and the line must hold that many symbols: three
+// checks, so that a report tells which of them failed.
 [[gnu::noinline]] bool fits_table(InstanceStreams& streams, const Instance& instance) {
     const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
-    const bool fits = instance.symbol_count >= 0 &&
-                      instance.symbol_count <= static_cast<Cost>(max_symbols) &&
-                      instance.line.length >= static_cast<std::uint64_t>(instance.symbol_count);
-    return !failed(streams.trace, fits ? ExitStatus::success : ExitStatus::range_error);
+    FailureTrace& trace = streams.trace;
+    return !failed(trace, range_status(instance.symbol_count >= 0)) &&
+           !failed(trace, range_status(instance.symbol_count <= static_cast<Cost>(max_symbols))) &&
+           !failed(trace, range_status(instance.line.length >= static_cast<std::uint64_t>(instance.symbol_count)));
 }
 
 [[gnu::noinline]] bool write_answer(InstanceStreams& streams, Cost answer) {
     const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
-    const costcore::AnswerLine line = costcore::format_answer_line(answer);
-    return !failed(streams.trace, write_status(costcore::write_all(streams.output, line.number()))) &&
-           !failed(streams.trace, write_status(costcore::write_all(streams.output, costcore::line_end)));
+    const common::AnswerLine line = common::format_answer_line(answer);
+    return !failed(streams.trace, write_status(common::write_all(streams.output, line.number()))) &&
+           !failed(streams.trace, write_status(common::write_all(streams.output, common::line_end)));
 }
 
 // The report is made in place: the run has no memory to spare.
-ExitStatus stop(const FailureTrace& trace, costcore::Output& errors) {
-    costcore::write_all(errors, format_report(trace.failure).view());
+ExitStatus stop(const FailureTrace& trace, common::Output& errors) {
+    common::write_all(errors, format_report(trace.failure).view());
     return trace.failure.status;
 }
 
 // solve_instance, with the calls that led here already on the trace.
-[[gnu::noinline]] ExitStatus solve_traced(FailureTrace& trace, costcore::Input& input, costcore::Output& output,
-                                          costcore::Output& errors) {
+[[gnu::noinline]] ExitStatus solve_traced(FailureTrace& trace, common::Input& input, common::Output& output,
+                                          common::Output& errors) {
     const TrailEntry entry(trace.trail, __builtin_return_address(0));
     prepare_workspace();
     InstanceStreams streams{LineReader(input, workspace.input_buffer), output, trace};
@@ -151,50 +154,49 @@ ExitStatus stop(const FailureTrace& trace, costcore::Output& errors) {
     return ExitStatus::success;
 }
 
-// The text of --help or --version, checked like the answer line.
-[[gnu::noinline]] ExitStatus print(FailureTrace& trace, std::string_view text, costcore::Output& output,
-                                   costcore::Output& errors) {
+constexpr std::string_view program = "linecost";
+
+// One sentence: the manual page tells the rest.
+constexpr std::string_view description[] = {
+    "Reads an instance, a line of three numbers and a line of symbols, from standard",
+    "input, and writes the least cost of a two-state walk over the symbols.",
+};
+
+// The text of --help or --version, checked like the answer line. Both are written by one call
+// and one check, which a compiler might otherwise merge into one address for two lines.
+[[gnu::noinline]] ExitStatus print(FailureTrace& trace, common::Request request, common::Output& output,
+                                   common::Output& errors) {
     const TrailEntry entry(trace.trail, __builtin_return_address(0));
-    if (failed(trace, write_status(costcore::write_all(output, text)))) {
+    const int error = request == common::Request::help
+                          ? common::write_all(output, common::help_text(program, description).view())
+                          : common::write_all(output, common::version_text(program).view());
+    if (failed(trace, write_status(error))) {
         return stop(trace, errors);
     }
     return ExitStatus::success;
 }
 
-constexpr std::string_view program = "linecost";
-
-constexpr std::string_view description[] = {
-    "Reads one instance from standard input: a line with symbol_count, cross_cost and",
-    "switch_cost (decimal, or hexadecimal, binary or octal after a prefix), then a line of",
-    "symbols. Writes the least cost of a two-state walk over the first symbol_count symbols to",
-    "standard output, as one line.",
-    "Exit status: 0 on success; 2 for an argument other than --help or --version alone; else",
-    "the code of the read, write or check that failed, with a runtime error report on standard",
-    "error.",
-};
-
 }  // namespace
 
-[[gnu::noinline]] ExitStatus solve_instance(costcore::Input& input, costcore::Output& output,
-                                            costcore::Output& errors) {
+[[gnu::noinline]] ExitStatus solve_instance(common::Input& input, common::Output& output,
+                                            common::Output& errors) {
     FailureTrace trace;
     const TrailEntry entry(trace.trail, __builtin_return_address(0));
     return solve_traced(trace, input, output, errors);
 }
 
-[[gnu::noinline]] ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
-                                         costcore::Output& output, costcore::Output& errors) {
+[[gnu::noinline]] ExitStatus run_program(const common::CommandLine& command, common::Input& input,
+                                         common::Output& output, common::Output& errors) {
     FailureTrace trace;
     const TrailEntry entry(trace.trail, __builtin_return_address(0));
     switch (command.request) {
-    case costcore::Request::run:
+    case common::Request::run:
         break;
-    case costcore::Request::help:
-        return print(trace, costcore::help_text(program, description).view(), output, errors);
-    case costcore::Request::version:
-        return print(trace, costcore::version_line(program).view(), output, errors);
-    case costcore::Request::unexpected:
-        costcore::report_unexpected_argument(program, command.unexpected, errors);
+    case common::Request::help:
+    case common::Request::version:
+        return print(trace, command.request, output, errors);
+    case common::Request::unexpected:
+        common::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;
     }
     return solve_traced(trace, input, output, errors);

@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "costcore/byte_io.hpp"
-#include "costcore/command_line.hpp"
+#include "common/byte_io.hpp"
+#include "common/command_line.hpp"
 #include "exit_status.hpp"
 
 namespace linecost {
@@ -19,12 +19,12 @@ inline constexpr std::size_t input_buffer_size = std::size_t{256} << 10;
 // Reads one instance from `input` and writes its answer line to `output`. Every read and write is
 // checked, and the first failure stops the run: its status is returned, the report goes to
 // `errors`, and nothing more is written to `output`.
-ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, costcore::Output& errors);
+ExitStatus solve_instance(common::Input& input, common::Output& output, common::Output& errors);
 
 // The whole program given its command line: without arguments solve_instance; with --help or
 // --version their text on `output`, checked like the answer line; with any other argument the
 // report of it on `errors` and ExitStatus::usage, reading nothing.
-ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
-                       costcore::Output& output, costcore::Output& errors);
+ExitStatus run_program(const common::CommandLine& command, common::Input& input,
+                       common::Output& output, common::Output& errors);
 
 }  // namespace linecost

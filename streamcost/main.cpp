@@ -1,12 +1,12 @@
-#include "costcore/byte_io.hpp"
-#include "costcore/command_line.hpp"
+#include "common/byte_io.hpp"
+#include "common/command_line.hpp"
 #include "streamcost/run.hpp"
 
 int main(int argc, char** argv) {
-    costcore::prepare_standard_handles();
-    const costcore::CommandLine command = costcore::read_command_line(argc, argv);
-    costcore::FdInput input(0);
-    costcore::FdOutput output(1);
-    costcore::FdOutput errors(2);
+    common::prepare_standard_handles();
+    const common::CommandLine command = common::read_command_line(argc, argv);
+    common::FdInput input(0);
+    common::FdOutput output(1);
+    common::FdOutput errors(2);
     return static_cast<int>(streamcost::run_program(command, input, output, errors));
 }

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "costcore/huge_pages.hpp"
+#include "common/huge_pages.hpp"
 
 #ifndef _WIN32
 #include <sys/mman.h>
@@ -84,7 +84,7 @@ std::optional<RowTable> RowTable::create(std::uint64_t row_count, std::optional<
     if (!bytes) {
         return std::nullopt;
     }
-    constexpr std::size_t huge_page = costcore::huge_page_size;
+    constexpr std::size_t huge_page = common::huge_page_size;
     const bool uses_huge_pages = *bytes >= huge_page;
     if (uses_huge_pages && *bytes <= std::numeric_limits<std::size_t>::max() - huge_page) {
         const std::size_t block_size = *bytes + huge_page;
@@ -92,7 +92,7 @@ std::optional<RowTable> RowTable::create(std::uint64_t row_count, std::optional<
             const auto address = reinterpret_cast<std::uintptr_t>(block);
             const std::uintptr_t aligned = (address + huge_page - 1) & ~(huge_page - 1);
             const std::size_t rounded = (*bytes + huge_page - 1) & ~(huge_page - 1);
-            costcore::advise_huge_pages(reinterpret_cast<void*>(aligned),
+            common::advise_huge_pages(reinterpret_cast<void*>(aligned),
                                         std::min(rounded, block_size - (aligned - address)));
             return RowTable(reinterpret_cast<costcore::CostRow*>(aligned), block, block_size);
         }
@@ -102,7 +102,7 @@ std::optional<RowTable> RowTable::create(std::uint64_t row_count, std::optional<
         return std::nullopt;
     }
     if (uses_huge_pages) {
-        costcore::advise_huge_pages(block, *bytes);
+        common::advise_huge_pages(block, *bytes);
     }
     return RowTable(static_cast<costcore::CostRow*>(block), block, *bytes);
 }

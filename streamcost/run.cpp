@@ -2,16 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <span>
 #include <string_view>
-#include <utility>
 
-#include "costcore/answer_line.hpp"
-#include "costcore/fixed_text.hpp"
+#include "common/answer_line.hpp"
+#include "common/fixed_text.hpp"
 #include "costcore/recurrence.hpp"
+#include "read_buffer.hpp"
 #include "row_table.hpp"
 #include "token_reader.hpp"
 
@@ -25,7 +23,10 @@ constexpr std::string_view program = "streamcost";
 
 // Room for the longest failure line: a name, its complaint and the quoted bytes of a number,
 // each of them possibly shown as \xHH.
-using Message = costcore::FixedText<256>;
+using Message = common::FixedText<256>;
+
+// Why a step could not be taken, as the line that says so; none when it was.
+using Failure = std::optional<Message>;
 
 // A failure line starts with the program's name.
 Message message(std::string_view text) {
@@ -34,8 +35,8 @@ Message message(std::string_view text) {
     return line;
 }
 
-ExitStatus fail(costcore::Output& errors, Message& line) {
-    costcore::write_all(errors, line.end_line().view());
+ExitStatus fail(common::Output& errors, Message line) {
+    common::write_all(errors, line.end_line().view());
     return ExitStatus::failure;
 }
 
@@ -81,116 +82,73 @@ Message number_failure(std::string_view name, const NumberResult& number, int re
     return read_failure(read_error);
 }
 
+// With the symbols the token held, when there was one: its first bytes, quoted.
+Message symbols_failure(std::uint64_t expected, std::uint64_t found, std::string_view token_start) {
+    Message line = message("symbols: expected ");
+    line.append_decimal(expected).append(", found ").append_decimal(found);
+    if (found != 0) {
+        line.append(" in ");
+        append_quoted(line, token_start);
+    }
+    return line;
+}
+
 struct Instance {
-    Cost symbol_count;
-    Cost cross_cost;
-    Cost switch_cost;
+    std::uint64_t symbol_count = 0;
+    Cost cross_cost = 0;
+    Cost switch_cost = 0;
 };
 
-// The buffer the input is read through. Its bytes are not zeroed: only bytes that a read has
-// filled are ever looked at, and zeroing would touch all its pages, which costs more than
-// reading a small instance.
-class ReadBuffer {
-public:
-    ReadBuffer(const BufferSource& source, void* block, std::size_t size) noexcept
-        : source_(source), block_(block), size_(block != nullptr ? size : 0) {}
-    ReadBuffer(const ReadBuffer&) = delete;
-    ReadBuffer& operator=(const ReadBuffer&) = delete;
-    ~ReadBuffer() {
-        if (block_ != nullptr) {
-            source_.release(block_);
-        }
-    }
-
-    std::span<unsigned char> span() const noexcept { return {static_cast<unsigned char*>(block_), size_}; }
-
-private:
-    const BufferSource& source_;
-    void* block_;
-    std::size_t size_;
-};
-
-// The size to try after `size` failed, or 0 when there is none.
-constexpr std::size_t smaller_read_buffer(std::size_t size) noexcept {
-    return size / 2 >= smallest_read_buffer ? size / 2 : 0;
-}
-
-// Large reads are what make a long symbol token fast, but a smaller buffer costs nothing else:
-// when memory is short, half the size is tried, and half again, down to one page. Empty when not
-// even that can be had.
-ReadBuffer allocate_read_buffer(const BufferSource& source) noexcept {
-    std::size_t size = largest_read_buffer;
-    void* block = source.allocate(size);
-    while (block == nullptr && (size = smaller_read_buffer(size)) != 0) {
-        block = source.allocate(size);
-    }
-    return ReadBuffer(source, block, size);
-}
-
-// malloc, not new (std::nothrow): libstdc++ makes the latter from the throwing new, and when
-// memory is short the exception itself may not be had, which ends the process in std::terminate.
-void* heap_allocate(std::size_t size) noexcept { return std::malloc(size); }
-void heap_release(void* block) noexcept { std::free(block); }
-
-ExitStatus print(std::string_view text, costcore::Output& output, costcore::Output& errors) {
-    if (const int error = costcore::write_all(output, text); error != 0) {
-        Message line = message("cannot write standard output: ");
-        line.append(std::strerror(error));
-        return fail(errors, line);
-    }
-    return ExitStatus::success;
-}
-
-}  // namespace
-
-const BufferSource heap_buffers = {&heap_allocate, &heap_release};
-
-ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, costcore::Output& errors,
-                          const BufferSource& buffers, std::optional<std::uint64_t> memory_bytes) {
-    const ReadBuffer buffer = allocate_read_buffer(buffers);
-    if (buffer.span().empty()) {
-        Message line = message("cannot allocate the read buffer");
-        return fail(errors, line);
-    }
-    TokenReader reader(input, buffer.span());
-
-    Instance instance{};
+// symbol_count, cross_cost and switch_cost, in that order; symbol_count must not be negative.
+Failure read_numbers(TokenReader& reader, Instance& instance) {
+    Cost symbol_count = 0;
     const std::pair<std::string_view, Cost*> fields[] = {
-        {"symbol_count", &instance.symbol_count},
+        {"symbol_count", &symbol_count},
         {"cross_cost", &instance.cross_cost},
         {"switch_cost", &instance.switch_cost},
     };
     for (const auto& [name, value] : fields) {
         const NumberResult number = reader.read_number();
         if (number.error != NumberError::none) {
-            Message line = number_failure(name, number, reader.read_error());
-            return fail(errors, line);
+            return number_failure(name, number, reader.read_error());
         }
         *value = number.value;
     }
-    if (instance.symbol_count < 0) {
+    if (symbol_count < 0) {
         Message line = message("symbol_count must not be negative: ");
-        line.append_decimal(instance.symbol_count);
-        return fail(errors, line);
+        line.append_decimal(symbol_count);
+        return line;
     }
-    const auto symbol_count = static_cast<std::uint64_t>(instance.symbol_count);
+    instance.symbol_count = static_cast<std::uint64_t>(symbol_count);
+    return std::nullopt;
+}
 
-    std::optional<RowTable> table = RowTable::create(symbol_count + 1, memory_bytes);
-    if (!table) {
-        Message line = message("cannot allocate the table of ");
-        line.append_decimal(symbol_count + 1).append(" rows");
-        return fail(errors, line);
+// A row for every prefix of the symbols, row 0 the one before any symbol; none when the memory
+// for it cannot be had.
+std::optional<RowTable> make_table(const Instance& instance, std::optional<std::uint64_t> memory_bytes) {
+    std::optional<RowTable> table = RowTable::create(instance.symbol_count + 1, memory_bytes);
+    if (table) {
+        table->rows()[0] = costcore::initial_row(instance.switch_cost);
     }
-    costcore::CostRow* const rows = table->rows();
-    rows[0] = costcore::initial_row(instance.switch_cost);
+    return table;
+}
 
-    // The symbol token streams through the buffer and is never kept whole: only its first
-    // symbol_count bytes matter, and nothing after them is read.
+Message table_failure(const Instance& instance) {
+    Message line = message("cannot allocate the table of ");
+    line.append_decimal(instance.symbol_count + 1).append(" rows");
+    return line;
+}
+
+// Fills rows 1 to symbol_count from the symbol token as it streams through the read buffer: the
+// token is never kept whole, only its first symbol_count bytes matter, and nothing after them is
+// read.
+Failure run_symbols(TokenReader& reader, const Instance& instance, costcore::CostRow* rows) {
+    const std::uint64_t wanted = instance.symbol_count;
     std::uint64_t done = 0;
-    if (symbol_count != 0 && reader.skip_white_space()) {
-        while (done < symbol_count) {
-            const auto bytes = reader.token_bytes(
-                static_cast<std::size_t>(std::min<std::uint64_t>(symbol_count - done, SIZE_MAX)));
+    if (wanted != 0 && reader.skip_white_space()) {
+        while (done < wanted) {
+            const auto bytes =
+                reader.token_bytes(static_cast<std::size_t>(std::min<std::uint64_t>(wanted - done, SIZE_MAX)));
             if (bytes.empty()) {
                 break;
             }
@@ -200,40 +158,72 @@ ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, cost
         }
     }
     if (reader.read_error() != 0) {
-        Message line = read_failure(reader.read_error());
-        return fail(errors, line);
+        return read_failure(reader.read_error());
     }
-    if (done < symbol_count) {
-        Message line = message("symbols: expected ");
-        line.append_decimal(symbol_count).append(", found ").append_decimal(done);
-        return fail(errors, line);
+    if (done < wanted) {
+        return symbols_failure(wanted, done, reader.token_start());
     }
-
-    const costcore::AnswerLine line = costcore::format_answer_line(costcore::final_cost(rows[symbol_count]));
-    return print(line.whole(), output, errors);
+    return std::nullopt;
 }
 
-ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
-                       costcore::Output& output, costcore::Output& errors) {
+ExitStatus print(std::string_view text, common::Output& output, common::Output& errors) {
+    if (const int error = common::write_all(output, text); error != 0) {
+        Message line = message("cannot write standard output: ");
+        line.append(std::strerror(error));
+        return fail(errors, line);
+    }
+    return ExitStatus::success;
+}
+
+// Reads the instance through a buffer taken from the heap.
+ExitStatus solve_from_heap(common::Input& input, common::Output& output, common::Output& errors,
+                           Allocate* allocate) {
+    const ReadBuffer buffer = ReadBuffer::allocate(allocate);
+    if (buffer.span().empty()) {
+        return fail(errors, message("cannot allocate the read buffer"));
+    }
+    return solve_instance(input, output, errors, buffer.span());
+}
+
+}  // namespace
+
+ExitStatus solve_instance(common::Input& input, common::Output& output, common::Output& errors,
+                          std::span<unsigned char> read_buffer, std::optional<std::uint64_t> memory_bytes) {
+    TokenReader reader(input, read_buffer);
+    Instance instance;
+    if (Failure failure = read_numbers(reader, instance)) {
+        return fail(errors, *failure);
+    }
+    const std::optional<RowTable> table = make_table(instance, memory_bytes);
+    if (!table) {
+        return fail(errors, table_failure(instance));
+    }
+    if (Failure failure = run_symbols(reader, instance, table->rows())) {
+        return fail(errors, *failure);
+    }
+    const Cost answer = costcore::final_cost(table->rows()[instance.symbol_count]);
+    return print(common::format_answer_line(answer).whole(), output, errors);
+}
+
+ExitStatus run_program(const common::CommandLine& command, common::Input& input, common::Output& output,
+                       common::Output& errors, Allocate* allocate) {
+    // One sentence: the manual page tells the rest.
     static constexpr std::string_view description[] = {
-        "Reads one instance from standard input as white-space separated tokens: symbol_count,",
-        "cross_cost and switch_cost (decimal integers), then the symbols. Writes the least cost of",
-        "a two-state walk over the first symbol_count symbols to standard output, as one line.",
-        "Exit status: 0 on success; 1 on a failure, with one line on standard error saying which;",
-        "2 for an argument other than --help or --version alone.",
+        "Reads an instance, three numbers and a string of symbols, from standard input,",
+        "and writes the least cost of a two-state walk over the symbols.",
     };
     switch (command.request) {
-    case costcore::Request::run:
+    case common::Request::run:
         break;
-    case costcore::Request::help:
-        return print(costcore::help_text(program, description).view(), output, errors);
-    case costcore::Request::version:
-        return print(costcore::version_line(program).view(), output, errors);
-    case costcore::Request::unexpected:
-        costcore::report_unexpected_argument(program, command.unexpected, errors);
+    case common::Request::help:
+        return print(common::help_text(program, description).view(), output, errors);
+    case common::Request::version:
+        return print(common::version_text(program).view(), output, errors);
+    case common::Request::unexpected:
+        common::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;
     }
-    return solve_instance(input, output, errors);
+    return solve_from_heap(input, output, errors, allocate);
 }
 
 }  // namespace streamcost

@@ -1,12 +1,13 @@
 // One whole run of streamcost over given streams, so that tests and fuzzers need no process.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
-#include "costcore/byte_io.hpp"
-#include "costcore/command_line.hpp"
+#include "common/byte_io.hpp"
+#include "common/command_line.hpp"
+#include "read_buffer.hpp"
 #include "row_table.hpp"
 
 namespace streamcost {
@@ -21,31 +22,19 @@ enum class ExitStatus : int {
                   // argument and how the program is used
 };
 
-// The read buffer is this large when memory allows (a run of symbols that fits in it is read in
-// one piece, whatever the input stream serves), and halved when it does not, down to the smallest.
-inline constexpr std::size_t largest_read_buffer = std::size_t{1} << 20;
-inline constexpr std::size_t smallest_read_buffer = std::size_t{4} << 10;
-
-// Where the buffer the input is read through comes from, and where it goes back. The program takes
-// it from the heap; tests can make it fail or small, and fuzzers lend every run the same block.
-struct BufferSource {
-    void* (*allocate)(std::size_t size) noexcept;  // null when `size` bytes cannot be had
-    void (*release)(void* block) noexcept;
-};
-
-// malloc and free.
-extern const BufferSource heap_buffers;
-
-// Reads one instance from `input`, writes its answer line to `output`, and reports a failure as
-// one "streamcost: ..." line on `errors`. A table larger than `memory_bytes` is refused.
-ExitStatus solve_instance(costcore::Input& input, costcore::Output& output, costcore::Output& errors,
-                          const BufferSource& buffers = heap_buffers,
+// Reads one instance from `input` through `read_buffer` (the caller's; at least one byte, and the
+// larger it is, the fewer reads a long symbol token takes), writes its answer line to `output`,
+// and reports a failure as one "streamcost: ..." line on `errors`. In the order the instance is
+// read: the three numbers, the table, the symbols through the table, the answer line. A table
+// larger than `memory_bytes` is refused.
+ExitStatus solve_instance(common::Input& input, common::Output& output, common::Output& errors,
+                          std::span<unsigned char> read_buffer,
                           std::optional<std::uint64_t> memory_bytes = physical_memory());
 
-// The whole program given its command line: without arguments solve_instance; with --help or
-// --version their text on `output`; with any other argument the report of it on `errors`,
-// reading nothing.
-ExitStatus run_program(const costcore::CommandLine& command, costcore::Input& input,
-                       costcore::Output& output, costcore::Output& errors);
+// The whole program given its command line: without arguments solve_instance, through a read
+// buffer from `allocate`; with --help or --version their text on `output`; with any other argument
+// the report of it on `errors`, reading nothing.
+ExitStatus run_program(const common::CommandLine& command, common::Input& input, common::Output& output,
+                       common::Output& errors, Allocate* allocate = &heap_allocate);
 
 }  // namespace streamcost

@@ -32,7 +32,7 @@ const unsigned char* find_white_space(const unsigned char* begin, const unsigned
     return std::find_if(begin, end, is_white_space);
 }
 
-TokenReader::TokenReader(costcore::Input& input, std::span<unsigned char> buffer) : bytes_(input, buffer) {}
+TokenReader::TokenReader(common::Input& input, std::span<unsigned char> buffer) : bytes_(input, buffer) {}
 
 bool TokenReader::skip_white_space() {
     while (bytes_.fill()) {
@@ -56,11 +56,26 @@ std::span<const unsigned char> TokenReader::token_bytes(std::size_t limit) {
     const auto available = static_cast<std::size_t>(bytes_.end() - begin);
     const unsigned char* stop = find_white_space(begin, begin + std::min(limit, available));
     bytes_.take_until(stop);
+    keep_token_start({begin, stop});
     return {begin, stop};
 }
 
+// Once the first 16 bytes are kept this costs one comparison a call, and a call takes a whole
+// buffer of bytes.
+void TokenReader::keep_token_start(std::span<const unsigned char> bytes) noexcept {
+    if (token_bytes_given_ <= token_start_bytes) {
+        const std::size_t room = token_start_bytes - static_cast<std::size_t>(token_bytes_given_);
+        const std::size_t kept = std::min(room, bytes.size());
+        token_start_.append(std::string_view(reinterpret_cast<const char*>(bytes.data()), kept));
+        if (bytes.size() > room) {
+            token_start_.append("...");
+        }
+    }
+    token_bytes_given_ += bytes.size();
+}
+
 // Up to `limit` more bytes of the token at hand, for an error message; "..." marks a cut.
-void TokenReader::preview_token(costcore::FixedText<found_capacity>& text, std::size_t limit) {
+void TokenReader::preview_token(common::FixedText<found_capacity>& text, std::size_t limit) {
     for (std::size_t taken = 0; bytes_.fill() && !is_white_space(bytes_.peek()); ++taken) {
         if (taken == limit) {
             text.append("...");
@@ -83,7 +98,11 @@ NumberResult TokenReader::read_number() {
         result.found.append(static_cast<char>(lead));
         bytes_.take();
     }
+    read_digits(result, negative);
+    return result;
+}
 
+void TokenReader::read_digits(NumberResult& result, bool negative) {
     // The magnitude is gathered in unsigned arithmetic, so that -9223372036854775808 fits.
     const std::uint64_t limit = negative ? std::uint64_t{1} << 63
                                          : std::uint64_t{std::numeric_limits<costcore::Cost>::max()};
@@ -95,7 +114,7 @@ NumberResult TokenReader::read_number() {
             result.error = NumberError::out_of_range;
             result.found.append_decimal(magnitude);
             preview_token(result.found, 8);
-            return result;
+            return;
         }
         magnitude = magnitude * 10 + digit;
         any_digit = true;
@@ -103,15 +122,12 @@ NumberResult TokenReader::read_number() {
     }
     if (read_error() != 0) {
         result.error = NumberError::read_failed;
-        return result;
-    }
-    if (!any_digit) {
+    } else if (!any_digit) {
         result.error = NumberError::malformed;
         preview_token(result.found, 16);
-        return result;
+    } else {
+        result.value = static_cast<costcore::Cost>(negative ? 0 - magnitude : magnitude);
     }
-    result.value = static_cast<costcore::Cost>(negative ? 0 - magnitude : magnitude);
-    return result;
 }
 
 }  // namespace streamcost

@@ -4,9 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
-#include "costcore/byte_io.hpp"
-#include "costcore/fixed_text.hpp"
+#include "common/byte_io.hpp"
+#include "common/fixed_text.hpp"
 #include "costcore/recurrence.hpp"
 
 namespace streamcost {
@@ -34,13 +35,13 @@ inline constexpr std::size_t found_capacity = 32;
 struct NumberResult {
     costcore::Cost value = 0;
     NumberError error = NumberError::none;
-    costcore::FixedText<found_capacity> found;  // with malformed and out_of_range: the start of what stood there
+    common::FixedText<found_capacity> found;  // with malformed and out_of_range: the start of what stood there
 };
 
 class TokenReader {
 public:
     // Reads through `buffer`, which the caller owns; the larger it is, the fewer reads it takes.
-    TokenReader(costcore::Input& input, std::span<unsigned char> buffer);
+    TokenReader(common::Input& input, std::span<unsigned char> buffer);
 
     // An optionally signed decimal integer after any white space. The number ends at the first
     // byte that is not a digit, and that byte is left for the next read.
@@ -57,10 +58,21 @@ public:
     // The error number of the read that failed, or 0.
     int read_error() const noexcept { return bytes_.read_error(); }
 
-private:
-    void preview_token(costcore::FixedText<found_capacity>& text, std::size_t limit);
+    // For an error message: the first bytes token_bytes() has given, at most 16 of them, with
+    // "..." after them when it gave more.
+    std::string_view token_start() const noexcept { return token_start_.view(); }
 
-    costcore::BufferedInput bytes_;
+private:
+    // The digits of a number whose sign (if any) is taken: its value, or what is wrong with it.
+    void read_digits(NumberResult& result, bool negative);
+    static constexpr std::size_t token_start_bytes = 16;
+
+    void preview_token(common::FixedText<found_capacity>& text, std::size_t limit);
+    void keep_token_start(std::span<const unsigned char> bytes) noexcept;
+
+    common::BufferedInput bytes_;
+    common::FixedText<found_capacity> token_start_;
+    std::uint64_t token_bytes_given_ = 0;
 };
 
 }  // namespace streamcost

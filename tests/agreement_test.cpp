@@ -5,7 +5,7 @@
 #include <string>
 
 #include "in_process.hpp"
-#include "linecost/line_stops.hpp"
+#include "linecost/line_syntax.hpp"
 #include "solvers.hpp"
 #include "streamcost/token_reader.hpp"
 

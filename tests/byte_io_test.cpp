@@ -1,5 +1,5 @@
 // The descriptor streams, over a pipe.
-#include "costcore/byte_io.hpp"
+#include "common/byte_io.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,13 +20,13 @@ TEST(FdInput, TheEndIsNoFailure) {
     ASSERT_EQ(::pipe(ends), 0);
     ASSERT_EQ(::write(ends[1], "4 1", 3), 3);
     ::close(ends[1]);
-    costcore::FdInput input(ends[0]);
+    common::FdInput input(ends[0]);
     char buffer[16];
-    const costcore::IoResult bytes = costcore::read_some(input, buffer, sizeof buffer);
+    const common::IoResult bytes = common::read_some(input, buffer, sizeof buffer);
     EXPECT_EQ(bytes.count, 3u);
     EXPECT_EQ(bytes.error, 0);
     errno = EIO;
-    const costcore::IoResult end = costcore::read_some(input, buffer, sizeof buffer);
+    const common::IoResult end = common::read_some(input, buffer, sizeof buffer);
     EXPECT_EQ(end.count, 0u);
     EXPECT_EQ(end.error, 0);
     ::close(ends[0]);
@@ -54,9 +54,9 @@ TEST(FdInput, WaitsForADescriptorBeyondSelectsReach) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(::write(ends[1], "4 1", 3), 3);
     });
-    costcore::FdInput input(FD_SETSIZE);
+    common::FdInput input(FD_SETSIZE);
     char buffer[16];
-    const costcore::IoResult bytes = costcore::read_some(input, buffer, sizeof buffer);
+    const common::IoResult bytes = common::read_some(input, buffer, sizeof buffer);
     writer.join();
     EXPECT_EQ(bytes.count, 3u);
     EXPECT_EQ(bytes.error, 0);

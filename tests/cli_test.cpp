@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_cases.hpp"
+#include "page_diagnostics.hpp"
 #include "process.hpp"
 #include "streamcost/run.hpp"
 
@@ -48,7 +49,17 @@ std::vector<CliCase> instance_rows() {
         {"malformed number", streamcost, "1 x 1 0\n",
          failure_line(1, "streamcost: cross_cost: expected a number, found \"x\"")},
         {"negative count", streamcost, "-1 1 1 0\n", failure_line(1, "streamcost: symbol_count must not be negative: -1")},
-        {"short token", streamcost, "5 1 1 01\n", failure_line(1, "streamcost: symbols: expected 5, found 2")},
+        {"short token", streamcost, "5 1 1 01\n", failure_line(1, "streamcost: symbols: expected 5, found 2 in \"01\"")},
+        // A number ends at the first byte that cannot continue it, and the token goes on as the next.
+        {"a decimal point ends a number", streamcost, "4 10 3.0 0000\n",
+         failure_line(1, "streamcost: symbols: expected 4, found 2 in \".0\"")},
+        {"a hexadecimal prefix ends a number", streamcost, "2 10 0x3 11\n", answer("2")},
+        {"a hexadecimal symbol_count", streamcost, "0x4 10 3 0000\n",
+         failure_line(1, "streamcost: cross_cost: expected a number, found \"x4\"")},
+        {"a short token of 16 bytes", streamcost, "17 1 1 0123456789abcde\"\n",
+         failure_line(1, "streamcost: symbols: expected 17, found 16 in \"0123456789abcde\\x22\"")},
+        {"a short token of 17 bytes is cut", streamcost, "18 1 1 0123456789abcdef0\n",
+         failure_line(1, "streamcost: symbols: expected 18, found 17 in \"0123456789abcdef...\"")},
         {"absurd table", streamcost, "1000000000000000 1 1 0\n",
          failure_line(1, "streamcost: cannot allocate the table of 1000000000000001 rows")},
         {"table beyond memory", streamcost, "4611686018427387903 1 1 0\n",
@@ -71,6 +82,8 @@ std::vector<CliCase> instance_rows() {
         {"beyond the table", linecost, "100001 1 1\n0\n", report(201)},
         {"negative count", linecost, "-1 1 1\n\n", report(201)},
         {"short line", linecost, "5 1 1\n0000\n", report(201)},
+        // The symbols on the line of the numbers are the rest of line 1, and the symbol line is empty.
+        {"input of one line", linecost, "3 2 5 010\n", report(201)},
         {"a number led by 0 is decimal", linecost, "1 010 100\n1\n", answer("10")},
         {"a byte between the digits and the letters", linecost, "0 0 -1@\n\n", report(106)},
     };
@@ -308,7 +321,7 @@ std::vector<CliCase> argument_rows() {
     // How an argument is shown: once, as both programs show it with the same code.
     const CliCase shown[] = {
         argument_case(streamcost, "an empty argument", {""}, failure(2, refused(streamcost, ""))),
-        argument_case(streamcost, "a double dash", {"--"}, failure(2, refused(streamcost, "--"))),
+        argument_case(streamcost, "a second double dash", {"--", "--"}, failure(2, refused(streamcost, "--"))),
         argument_case(streamcost, "control bytes are shown", {"a\tb\nc"},
                       failure(2, refused(streamcost, "a\\x09b\\x0ac"))),
         argument_case(streamcost, "a long argument is cut", {std::string(300, 'a')},
@@ -321,6 +334,60 @@ std::vector<CliCase> argument_rows() {
 class Arguments : public CliRows {};
 TEST_P(Arguments, Run) { expect_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Cli, Arguments, testing::ValuesIn(argument_rows()), row_name);
+
+// The forms the end-to-end rows' standard error is held to (expect_case) are read from the
+// pages: a listed form of each kind is found, and a line no entry has is not.
+TEST(Cli, PagesListTheMessages) {
+    struct FormCase {
+        const char* page;
+        std::string_view line;
+        bool listed;
+    };
+    const FormCase cases[] = {
+        {STREAMCOST_PAGE, "streamcost: cross_cost: expected a number, found \"x\"", true},
+        {STREAMCOST_PAGE, "streamcost: switch_cost: expected a number, found the end of the input", true},
+        {STREAMCOST_PAGE, "streamcost: symbols: expected 4, found 2 in \".0\"", true},
+        {STREAMCOST_PAGE, "streamcost: symbols: expected 1, found 0", true},
+        {STREAMCOST_PAGE, "streamcost: unexpected argument ''", true},
+        {STREAMCOST_PAGE, "Usage: streamcost [--help | --version] < INSTANCE", true},
+        {STREAMCOST_PAGE, "streamcost: symbols: expected 4, found 2", false},
+        {STREAMCOST_PAGE, "streamcost: cannot allocate the table of 3 rows or so", false},
+        {STREAMCOST_PAGE, "streamcost: no such message", false},
+        {STREAMCOST_PAGE, "Usage: linecost [--help | --version] < INSTANCE", false},
+        {LINECOST_PAGE, "Runtime error 201 at $0000BB6C", true},
+        {LINECOST_PAGE, "  $0000BB6C", true},
+        {LINECOST_PAGE, "linecost: unexpected argument 'somefile'", true},
+        {LINECOST_PAGE, "Usage: linecost [--help | --version] < INSTANCE", true},
+        {LINECOST_PAGE, "Runtime error 201", false},
+        {LINECOST_PAGE, "$0000BB6C", false},
+        {LINECOST_PAGE, "streamcost: cross_cost: expected a number, found \"x\"", false},
+    };
+    for (const FormCase& c : cases) {
+        const std::vector<testing_support::LineForm> forms = testing_support::page_diagnostics(c.page);
+        EXPECT_EQ(testing_support::form_of(c.line, forms) != nullptr, c.listed) << c.page << ": \"" << c.line << "\"";
+    }
+}
+
+// --help fits a terminal of 80 columns.
+TEST(Cli, HelpFitsEightyColumns) {
+    const std::pair<const char*, std::string> programs[] = {
+        {"streamcost", testing_support::program_path("STREAMCOST_PATH", STREAMCOST_PATH)},
+        {"linecost", testing_support::program_path("LINECOST_PATH", LINECOST_PATH)},
+    };
+    ProcessOptions options;
+    options.arguments = {"--help"};
+    const std::string_view line_end = testing_support::expected_line_end();
+    for (const auto& [name, path] : programs) {
+        const testing_support::ProcessResult result = testing_support::run_process(path, "", options);
+        ASSERT_EQ(result.status, 0) << name;
+        std::string_view text = result.out;
+        for (std::size_t end = text.find(line_end); end != std::string_view::npos; end = text.find(line_end)) {
+            EXPECT_LE(end, 80U) << name << ": \"" << text.substr(0, end) << "\"";
+            text.remove_prefix(end + line_end.size());
+        }
+        EXPECT_EQ(text, "") << name << ": the text ends with a line end";
+    }
+}
 
 // The smallest address-space limit each program starts under: the manual page's figures for the
 // release build's static programs. A dynamically linked build maps its shared libraries before

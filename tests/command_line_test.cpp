@@ -1,16 +1,78 @@
-#include "costcore/command_line.hpp"
+#include "common/command_line.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "in_process.hpp"
 
 namespace {
 
+using common::Request;
 using testing_support::program_line;
+
+struct CommandCase {
+    std::string_view name;
+    std::vector<const char*> arguments;
+    Request request;
+    std::string_view unexpected;
+};
+
+// --help and --version count only alone, "--" ends the options, and the first argument that does
+// not belong is the one a refusal names.
+TEST(CommandLine, ReadsTheRequest) {
+    const CommandCase cases[] = {
+        {"no arguments", {}, Request::run, ""},
+        {"the end of the options alone", {"--"}, Request::run, ""},
+        {"help", {"--help"}, Request::help, ""},
+        {"version", {"--version"}, Request::version, ""},
+        {"help, then the end of the options", {"--help", "--"}, Request::help, ""},
+        {"version, then the end of the options", {"--version", "--"}, Request::version, ""},
+        {"an operand after the end of the options", {"--", "x"}, Request::unexpected, "x"},
+        {"help after the end of the options", {"--", "--help"}, Request::unexpected, "--help"},
+        {"the end of the options twice", {"--", "--"}, Request::unexpected, "--"},
+        {"an operand after help and the end", {"--help", "--", "x"}, Request::unexpected, "x"},
+        {"the end of the options after an operand", {"x", "--"}, Request::unexpected, "x"},
+        {"help and more", {"--help", "more"}, Request::unexpected, "more"},
+        {"help twice", {"--help", "--help"}, Request::unexpected, "--help"},
+        {"version and help", {"--version", "--help"}, Request::unexpected, "--help"},
+        {"three dashes", {"---"}, Request::unexpected, "---"},
+        {"one dash", {"-"}, Request::unexpected, "-"},
+        {"an empty argument", {""}, Request::unexpected, ""},
+        {"an empty argument after the end", {"--", ""}, Request::unexpected, ""},
+    };
+    for (const CommandCase& c : cases) {
+        const common::CommandLine command = testing_support::command_line("streamcost", c.arguments);
+        EXPECT_EQ(command.request, c.request) << c.name;
+        EXPECT_EQ(command.unexpected, c.unexpected) << c.name;
+    }
+}
+
+// The name, package and version, then the copyright and licence, then that there is no warranty.
+TEST(CommandLine, VersionTextNamesTheLicence) {
+    const std::string text(common::version_text("linecost").view());
+    const std::string first = "linecost (costtools) ";
+    ASSERT_EQ(text.substr(0, first.size()), first);
+    const std::string rest = program_line("Copyright (c) 2026 The costtools authors. Licence: MIT.") +
+                             program_line("This is free software: you are free to change and redistribute it.") +
+                             program_line("There is NO WARRANTY, to the extent permitted by law.");
+    ASSERT_GE(text.size(), rest.size());
+    EXPECT_EQ(text.substr(text.size() - rest.size()), rest);
+    EXPECT_EQ(text.find(common::line_end), text.size() - rest.size() - common::line_end.size())
+        << "the version is on the first line alone";
+}
+
+// The usage line, the description as given, and where the manual page is.
+TEST(CommandLine, HelpTextPointsToTheManualPage) {
+    const std::array<std::string_view, 2> description = {"One.", "Two."};
+    EXPECT_EQ(common::help_text("linecost", description).view(),
+              program_line("Usage: linecost [--help | --version] < INSTANCE") + program_line("One.") +
+                  program_line("Two.") + program_line("The manual page, linecost(1), says more: man linecost"));
+}
 
 struct ShownCase {
     std::string_view name;
@@ -43,7 +105,7 @@ TEST(UnexpectedArgument, ShownOnItsLine) {
     };
     for (const ShownCase& c : cases) {
         testing_support::MemoryOutput errors;
-        costcore::report_unexpected_argument("streamcost", c.argument, errors);
+        common::report_unexpected_argument("streamcost", c.argument, errors);
         EXPECT_EQ(errors.text, program_line("streamcost: unexpected argument '" + c.shown + "'") +
                                    program_line("Usage: streamcost [--help | --version] < INSTANCE"))
             << c.name;

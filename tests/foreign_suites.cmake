@@ -14,10 +14,13 @@ set(COSTTOOLS_S390X_BIN_DIR "" CACHE PATH
 find_program(COSTTOOLS_ADDR2LINE addr2line)
 set(report_lines ${CMAKE_CURRENT_SOURCE_DIR}/support/report_lines.sh)
 
-# The report of the native linecost names its source line through the README's command.
+set(report_helpers $<TARGET_FILE:failing_input> $<TARGET_FILE:run_limited>)
+
+# Every address of the native linecost's reports names its source line through the README's
+# command, for every check that can fail.
 if(COSTTOOLS_ADDR2LINE)
     add_test(NAME LinecostReport.NamesTheSourceLine
-             COMMAND ${report_lines} $<TARGET_FILE:linecost> ${COSTTOOLS_ADDR2LINE} 0)
+             COMMAND ${report_lines} $<TARGET_FILE:linecost> ${COSTTOOLS_ADDR2LINE} 0 ${report_helpers})
     set_tests_properties(LinecostReport.NamesTheSourceLine PROPERTIES LABELS end-to-end)
 endif()
 
@@ -52,7 +55,7 @@ function(add_foreign_suite name)
 
     add_test(NAME ${name}.LinecostReport.NamesTheSourceLine
              COMMAND ${report_lines} ${suite_BIN_DIR}/linecost${suite_SUFFIX} ${suite_ADDR2LINE}
-                     ${suite_IMAGE_BASE})
+                     ${suite_IMAGE_BASE} ${report_helpers})
     set_tests_properties(${name}.LinecostReport.NamesTheSourceLine PROPERTIES ${properties}
                          ENVIRONMENT "${environment}" ENVIRONMENT_MODIFICATION DISPLAY=unset:)
 endfunction()

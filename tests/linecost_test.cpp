@@ -129,7 +129,7 @@ constexpr SolveInstance* solve = &solve_with_linecost;
 using linecost::input_buffer_size;
 
 void expect_report(const std::string& err, int code, const std::string& label) {
-    EXPECT_TRUE(testing_support::is_runtime_error_report(err, code, costcore::line_end))
+    EXPECT_TRUE(testing_support::is_runtime_error_report(err, code, common::line_end))
         << label << ": report \"" << err << "\"";
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "advance_rows.hpp"
-#include "costcore/answer_line.hpp"
+#include "common/answer_line.hpp"
 #include "variant_names.hpp"
 
 namespace {
@@ -458,9 +458,9 @@ TEST(AnswerLine, PlainDecimal) {
         {max_cost, "9223372036854775807"}, {min_cost, "-9223372036854775808"},
     };
     for (const LineCase& c : cases) {
-        const costcore::AnswerLine line = costcore::format_answer_line(c.value);
+        const common::AnswerLine line = common::format_answer_line(c.value);
         EXPECT_EQ(line.number(), c.text) << "value=" << c.value;
-        EXPECT_EQ(line.whole(), std::string(c.text) + std::string(costcore::line_end)) << "value=" << c.value;
+        EXPECT_EQ(line.whole(), std::string(c.text) + std::string(common::line_end)) << "value=" << c.value;
     }
 }
 

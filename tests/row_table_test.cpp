@@ -20,13 +20,13 @@
 #include <unistd.h>
 #endif
 
-#include "costcore/huge_pages.hpp"
+#include "common/huge_pages.hpp"
 #include "costcore/recurrence.hpp"
 
 namespace {
 
 #if defined(__x86_64__)
-static_assert(costcore::huge_page_size == std::size_t{2} << 20, "the huge pages of x86-64 are 2 MiB");
+static_assert(common::huge_page_size == std::size_t{2} << 20, "the huge pages of x86-64 are 2 MiB");
 #endif
 
 constexpr std::size_t row_size = sizeof(costcore::CostRow);
@@ -34,7 +34,7 @@ constexpr std::size_t row_size = sizeof(costcore::CostRow);
 // Every table starts zeroed on a page of its own; one that fills a huge page starts on a
 // huge-page boundary, or the kernel could not give it huge pages.
 TEST(RowTable, LargeTablesStartOnAHugePage) {
-    constexpr std::size_t huge_page = costcore::huge_page_size;
+    constexpr std::size_t huge_page = common::huge_page_size;
     constexpr std::uint64_t one_huge_page = huge_page / row_size;
     for (const std::uint64_t row_count : {std::uint64_t{1}, std::uint64_t{4}, one_huge_page - 1, one_huge_page,
                                           3 * one_huge_page + 5}) {
@@ -90,7 +90,7 @@ struct MemoryEdgeCase {
 // Where the memory is unknown, only a byte count beyond the address space is refused.
 TEST(RowTable, TablesUpToTheMemoryAreMade) {
     constexpr std::uint64_t page = 4096;
-    constexpr std::uint64_t huge = 2 * costcore::huge_page_size;  // the huge-page path
+    constexpr std::uint64_t huge = 2 * common::huge_page_size;  // the huge-page path
     constexpr std::uint64_t too_many = std::numeric_limits<std::size_t>::max() / row_size + 1;
     const MemoryEdgeCase cases[] = {
         {page / row_size - 1, page, true},
@@ -125,7 +125,7 @@ bool is_mapped(void* page) { return ::msync(page, static_cast<std::size_t>(::sys
 // A fuzzer makes thousands of tables a second, so each must give its mapping back, once: a table
 // moved from leaves the rows to the one it moved to.
 TEST(RowTable, GivesItsMappingBackOnce) {
-    constexpr std::uint64_t one_huge_page = costcore::huge_page_size / sizeof(costcore::CostRow);
+    constexpr std::uint64_t one_huge_page = common::huge_page_size / sizeof(costcore::CostRow);
     for (const std::uint64_t row_count : {std::uint64_t{1}, 3 * one_huge_page + 5}) {
         void* first_page = nullptr;
         {
@@ -204,7 +204,7 @@ std::optional<std::string> why_advice_is_not_seen() {
     if (enabled.find("[never]") != std::string::npos) {
         return "transparent huge pages are off: " + enabled;
     }
-    const std::size_t size = 2 * costcore::huge_page_size;
+    const std::size_t size = 2 * common::huge_page_size;
     void* const probe = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (probe == MAP_FAILED) {
         return "no room for a probe mapping";
@@ -225,7 +225,7 @@ TEST(RowTable, LargeTablesAreAdvisedForHugePages) {
     if (const std::optional<std::string> reason = why_advice_is_not_seen()) {
         GTEST_SKIP() << *reason;
     }
-    constexpr std::size_t huge_page = costcore::huge_page_size;
+    constexpr std::size_t huge_page = common::huge_page_size;
     constexpr std::uint64_t one_huge_page = huge_page / row_size;
     for (const std::uint64_t row_count : {one_huge_page, one_huge_page + 1, 3 * one_huge_page - 1,
                                           3 * one_huge_page + 5, 4 * one_huge_page}) {

@@ -192,8 +192,11 @@ TEST(StreamcostRun, RejectedInputs) {
          "switch_cost: out of the signed 64-bit range: \"99999999999999999999999999...\""},
         {"-1 10 3 0", "symbol_count must not be negative: -1"},
         {"-9223372036854775808 10 3", "symbol_count must not be negative: -9223372036854775808"},
-        {"5 10 3 010", "symbols: expected 5, found 3"},
-        {"5 10 3 01 0", "symbols: expected 5, found 2"},
+        {"5 10 3 010", "symbols: expected 5, found 3 in \"010\""},
+        {"5 10 3 01 0", "symbols: expected 5, found 2 in \"01\""},
+        {"17 10 3 0123456789abcdef", "symbols: expected 17, found 16 in \"0123456789abcdef\""},
+        {"18 10 3 0123456789abcdef\"", "symbols: expected 18, found 17 in \"0123456789abcdef...\""},
+        {"4 10 3 \"\\\x01", "symbols: expected 4, found 3 in \"\\x22\\x5c\\x01\""},
         {"5 10 3", "symbols: expected 5, found 0"},
         {"5 10 3   \n", "symbols: expected 5, found 0"},
         {"1000000000000000 10 3 0", "cannot allocate the table of 1000000000000001 rows"},
@@ -237,7 +240,7 @@ TEST(StreamcostRun, InputThatStopsServing) {
         {"broken pipe after the symbols", "4 10 3 0000", {.fail_at = 11, .error = EPIPE}, ExitStatus::success, "4"},
         {"broken pipe after a number", "0 5 7", {.fail_at = 5, .error = EPIPE}, ExitStatus::success, "0"},
         {"broken pipe inside the symbols", "4 10 3 0000", {.fail_at = 9, .error = EPIPE}, ExitStatus::failure,
-         "symbols: expected 4, found 2"},
+         "symbols: expected 4, found 2 in \"00\""},
         {"broken pipe before a number", "4 10 3 0000", {.fail_at = 5, .error = EPIPE}, ExitStatus::failure,
          "switch_cost: expected a number, found the end of the input"},
         {"failed wait inside a number", "4 10 3 0000", {.fail_at = 3, .error = EAGAIN, .wait_error = EBADF},
@@ -349,7 +352,7 @@ TEST(FindWhiteSpace, EachSeparatorAtEachPosition) {
 }
 
 
-// The sizes a run asked its buffer source for, and the most it hands out.
+// The sizes the program asked for its read buffer, and the most it is granted.
 std::vector<std::size_t> requested_sizes;
 std::size_t largest_granted = 0;
 
@@ -357,10 +360,6 @@ void* allocate_up_to_largest(std::size_t size) noexcept {
     requested_sizes.push_back(size);
     return size <= largest_granted ? std::malloc(size) : nullptr;
 }
-
-void release(void* block) noexcept { std::free(block); }
-
-const streamcost::BufferSource limited_buffers = {&allocate_up_to_largest, &release};
 
 struct BufferCase {
     std::size_t largest_granted;
@@ -386,7 +385,7 @@ TEST(StreamcostRun, ReadBufferShrinksWhenMemoryIsShort) {
         MemoryInput source(input);
         MemoryOutput output;
         MemoryOutput errors;
-        EXPECT_EQ(streamcost::solve_instance(source, output, errors, limited_buffers), ExitStatus::success)
+        EXPECT_EQ(streamcost::run_program({}, source, output, errors, &allocate_up_to_largest), ExitStatus::success)
             << "largest_granted=" << c.largest_granted;
         EXPECT_EQ(output.text, program_line(answer)) << "largest_granted=" << c.largest_granted;
         std::vector<std::size_t> requested;
@@ -399,7 +398,7 @@ TEST(StreamcostRun, ReadBufferShrinksWhenMemoryIsShort) {
     MemoryInput source(input);
     MemoryOutput output;
     MemoryOutput errors;
-    EXPECT_EQ(streamcost::solve_instance(source, output, errors, limited_buffers), ExitStatus::failure);
+    EXPECT_EQ(streamcost::run_program({}, source, output, errors, &allocate_up_to_largest), ExitStatus::failure);
     EXPECT_EQ(output.text, "");
     EXPECT_EQ(errors.text, program_line("streamcost: cannot allocate the read buffer"));
     EXPECT_EQ(source.consumed(), 0u);
@@ -417,16 +416,17 @@ TEST(StreamcostRun, TableUpToTheMemory) {
     constexpr std::uint64_t table_bytes = std::uint64_t{262144} * sizeof(costcore::CostRow);
     const MemoryEdgeCase cases[] = {
         {table_bytes - 1, "cannot allocate the table of 262144 rows"},
-        {table_bytes, "symbols: expected 262143, found 1"},
-        {table_bytes + 1, "symbols: expected 262143, found 1"},
-        {std::nullopt, "symbols: expected 262143, found 1"},
+        {table_bytes, "symbols: expected 262143, found 1 in \"0\""},
+        {table_bytes + 1, "symbols: expected 262143, found 1 in \"0\""},
+        {std::nullopt, "symbols: expected 262143, found 1 in \"0\""},
     };
+    unsigned char read_buffer[64];
     for (const MemoryEdgeCase& c : cases) {
         const std::string label = "memory_bytes=" + (c.memory_bytes ? std::to_string(*c.memory_bytes) : "unknown");
         MemoryInput source("262143 1 1 0\n");
         MemoryOutput output;
         MemoryOutput errors;
-        EXPECT_EQ(streamcost::solve_instance(source, output, errors, streamcost::heap_buffers, c.memory_bytes),
+        EXPECT_EQ(streamcost::solve_instance(source, output, errors, read_buffer, c.memory_bytes),
                   ExitStatus::failure)
             << label;
         EXPECT_EQ(output.text, "") << label;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "page_diagnostics.hpp"
 #include "report_shape.hpp"
 
 namespace testing_support {
@@ -75,6 +76,30 @@ std::string described(const Expected& expected, int status) {
     return "";
 }
 
+// The forms of the lines that `program`'s manual page lists in DIAGNOSTICS.
+const std::vector<LineForm>& diagnostics_of(Program program) {
+    static const std::vector<LineForm> streamcost = page_diagnostics(STREAMCOST_PAGE);
+    static const std::vector<LineForm> linecost = page_diagnostics(LINECOST_PAGE);
+    return program == Program::streamcost ? streamcost : linecost;
+}
+
+// Every line a run writes on standard error must have a form that the page lists, so that no
+// message goes unlisted. linecost's report ends with an empty line, which its page describes.
+void expect_listed(std::string_view errors, Program program, const std::string& row) {
+    const std::vector<LineForm>& forms = diagnostics_of(program);
+    ASSERT_FALSE(forms.empty()) << "no DIAGNOSTICS in the page of " << name_of(program);
+    const std::string_view line_end = expected_line_end();
+    while (!errors.empty()) {
+        const std::size_t end = errors.find(line_end);
+        const std::string_view line = errors.substr(0, end);
+        errors.remove_prefix(end == std::string_view::npos ? errors.size() : end + line_end.size());
+        if (!(line.empty() && program == Program::linecost)) {
+            EXPECT_NE(form_of(line, forms), nullptr)
+                << row << ": the line \"" << line << "\" on standard error is not in DIAGNOSTICS of its manual page";
+        }
+    }
+}
+
 void expect_stream(std::string_view stream, const std::string& actual, const Expected& expected, int status,
                    const std::string& row) {
     EXPECT_TRUE(matches(actual, expected, status))
@@ -118,6 +143,7 @@ void expect_case(const CliCase& row) {
     EXPECT_EQ(result.status, row.expected.status) << name << ", standard error: \"" << result.err << "\"";
     expect_stream("standard output", result.out, row.expected.out, row.expected.status, name);
     expect_stream("standard error", result.err, row.expected.err, row.expected.status, name);
+    expect_listed(result.err, row.program, name);
     if (file) {
         EXPECT_EQ(file->contents(), file_short_of_limit(row.file.room) + row.file.appended)
             << name << ": the file at the size limit";
@@ -194,14 +220,25 @@ std::vector<CliCase> shared_argument_cases(Program program) {
     const std::string name(name_of(program));
     const std::string usage = usage_line(name);
     const std::string manual = line("The manual page, " + name + "(1), says more: man " + name);
+    const std::string version = line(name + " (costtools) " + COSTTOOLS_VERSION) +
+                                line("Copyright (c) 2026 The costtools authors. Licence: MIT.") +
+                                line("This is free software: you are free to change and redistribute it.") +
+                                line("There is NO WARRANTY, to the extent permitted by law.");
     return {
         argument_case(program, "help", {"--help"}, printed_between(usage, manual)),
-        argument_case(program, "version", {"--version"}, printed(line(name + " (costtools) " + COSTTOOLS_VERSION))),
+        argument_case(program, "version", {"--version"}, printed(version)),
         // Once read from standard input regardless, as if the name meant nothing.
         argument_case(program, "a file name", {"somefile"}, failure(2, refused(program, "somefile"))),
         argument_case(program, "a short option", {"-h"}, failure(2, refused(program, "-h"))),
         argument_case(program, "help and more", {"--help", "more"}, failure(2, refused(program, "more"))),
         argument_case(program, "version and help", {"--version", "--help"}, failure(2, refused(program, "--help"))),
+        // "--" ends the options: alone it changes nothing, and what follows it is an operand.
+        argument_case(program, "the end of the options", {"--"}, answer("4")),
+        argument_case(program, "help, then the end of the options", {"--help", "--"}, printed_between(usage, manual)),
+        argument_case(program, "a file name after the end of the options", {"--", "somefile"},
+                      failure(2, refused(program, "somefile"))),
+        argument_case(program, "help after the end of the options", {"--", "--help"},
+                      failure(2, refused(program, "--help"))),
     };
 }
 

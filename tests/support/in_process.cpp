@@ -20,10 +20,10 @@ MemoryInput StreamShape::input(std::string data) const {
 
 MemoryOutput StreamShape::output() const { return MemoryOutput({.max_write = piece, .stutter = stutter}); }
 
-costcore::CommandLine command_line(const char* program, const std::vector<const char*>& arguments) {
+common::CommandLine command_line(const char* program, const std::vector<const char*>& arguments) {
     std::vector<const char*> argv = {program};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return costcore::read_command_line(static_cast<int>(argv.size()), argv.data());
+    return common::read_command_line(static_cast<int>(argv.size()), argv.data());
 }
 
 CommandOutcome run_command(RunProgram* run, const char* program, const std::vector<const char*>& arguments,

@@ -7,16 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "costcore/answer_line.hpp"
-#include "costcore/byte_io.hpp"
-#include "costcore/command_line.hpp"
+#include "common/answer_line.hpp"
+#include "common/byte_io.hpp"
+#include "common/command_line.hpp"
 #include "lines.hpp"
 #include "memory_streams.hpp"
 
 namespace testing_support {
 
 // A program's solve_instance, its status as a number.
-using SolveInstance = int(costcore::Input& input, costcore::Output& output, costcore::Output& errors);
+using SolveInstance = int(common::Input& input, common::Output& output, common::Output& errors);
 
 struct Outcome {
     int status;
@@ -30,7 +30,7 @@ Outcome run_on(SolveInstance* solve, MemoryInput& input, MemoryOutput output = M
                MemoryOutput errors = MemoryOutput());
 
 // `text` and the line end of the programs built with these tests.
-inline std::string program_line(std::string_view text) { return line(text, costcore::line_end); }
+inline std::string program_line(std::string_view text) { return line(text, common::line_end); }
 
 // Ways the streams of an in-memory run may serve it that must not change how it ends: whole or
 // byte-sized pieces, and every call first answered EINTR and then EAGAIN (its wait first EINTR),
@@ -63,11 +63,11 @@ void run_in_every_shape(SolveInstance* solve, const std::string& text, Check&& c
 
 // What main reads from `program` run with `arguments` (string literals: the result points
 // into them).
-costcore::CommandLine command_line(const char* program, const std::vector<const char*>& arguments);
+common::CommandLine command_line(const char* program, const std::vector<const char*>& arguments);
 
 // A program's run_program, its status as a number.
-using RunProgram = int(const costcore::CommandLine& command, costcore::Input& input, costcore::Output& output,
-                       costcore::Output& errors);
+using RunProgram = int(const common::CommandLine& command, common::Input& input, common::Output& output,
+                       common::Output& errors);
 
 struct CommandOutcome {
     std::string label;  // the arguments and the output's capacity, to name a row of a table

@@ -52,13 +52,13 @@ int CallProtocol::wait(int error) noexcept {
 MemoryInput::MemoryInput(std::string data, InputPlan plan)
     : data_(std::move(data)), plan_(std::move(plan)), protocol_(plan_.stutter) {}
 
-costcore::IoResult MemoryInput::read(char* buffer, std::size_t capacity) {
+common::IoResult MemoryInput::read(char* buffer, std::size_t capacity) {
     if (const int error = protocol_.before_call(); error != 0) {
         return {0, error};
     }
     if (position_ >= plan_.fail_at) {
         failure_served_ = true;
-        if (costcore::would_block(plan_.error)) {
+        if (common::would_block(plan_.error)) {
             protocol_.not_ready();
         }
         return {0, plan_.error};
@@ -83,7 +83,7 @@ MemoryOutput::MemoryOutput(OutputPlan plan) : plan_(plan), protocol_(plan.stutte
     plan_.max_write = std::max<std::size_t>(plan_.max_write, 1);
 }
 
-costcore::IoResult MemoryOutput::write(const char* data, std::size_t size) {
+common::IoResult MemoryOutput::write(const char* data, std::size_t size) {
     if (const int error = protocol_.before_call(); error != 0) {
         return {0, error};
     }

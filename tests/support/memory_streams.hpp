@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "costcore/byte_io.hpp"
+#include "common/byte_io.hpp"
 
 namespace testing_support {
 
@@ -61,11 +61,11 @@ struct InputPlan {
 };
 
 // Serves a copy of `data` as `plan` says.
-class MemoryInput final : public costcore::Input {
+class MemoryInput final : public common::Input {
 public:
     explicit MemoryInput(std::string data, InputPlan plan = {});
 
-    costcore::IoResult read(char* buffer, std::size_t capacity) override;
+    common::IoResult read(char* buffer, std::size_t capacity) override;
     int wait_until_readable() override;
 
     std::size_t consumed() const noexcept { return position_; }
@@ -100,11 +100,11 @@ struct OutputPlan {
 };
 
 // Collects what is written, as `plan` says.
-class MemoryOutput final : public costcore::Output {
+class MemoryOutput final : public common::Output {
 public:
     explicit MemoryOutput(OutputPlan plan = {});
 
-    costcore::IoResult write(const char* data, std::size_t size) override;
+    common::IoResult write(const char* data, std::size_t size) override;
     int wait_until_writable() override;
 
     bool broke_protocol() const noexcept { return protocol_.broken(); }

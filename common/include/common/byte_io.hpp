@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-namespace costcore {
+namespace common {
 
 // What one read or write passed on: `count` bytes, and the platform's error number when it stopped
 // short. A read of count 0 and error 0 is the end of the input.
@@ -122,4 +122,4 @@ private:
 // write that fails (EPIPE, EFBIG) and not death by a signal.
 void prepare_standard_handles();
 
-}  // namespace costcore
+}  // namespace common

@@ -1,6 +1,6 @@
-#include "costcore/command_line.hpp"
+#include "common/command_line.hpp"
 
-namespace costcore {
+namespace common {
 
 namespace {
 
@@ -31,15 +31,22 @@ void append_shown(FixedText<Capacity>& text, std::string_view argument) {
 }  // namespace
 
 CommandLine read_command_line(int argc, const char* const* argv) noexcept {
-    if (argc < 2) {
-        return {};
+    CommandLine command;
+    int next = 1;
+    if (next < argc) {
+        const std::string_view first = argv[next];
+        if (first == "--help" || first == "--version") {
+            command.request = first == "--help" ? Request::help : Request::version;
+            ++next;
+        }
     }
-    const std::string_view first = argv[1];
-    const bool first_belongs = first == "--help" || first == "--version";
-    if (first_belongs && argc == 2) {
-        return {first == "--help" ? Request::help : Request::version, {}};
+    if (next < argc && std::string_view(argv[next]) == "--") {
+        ++next;
     }
-    return {Request::unexpected, first_belongs ? std::string_view(argv[2]) : first};
+    if (next < argc) {
+        return {Request::unexpected, argv[next]};
+    }
+    return command;
 }
 
 HelpText help_text(std::string_view program, std::span<const std::string_view> description) noexcept {
@@ -52,10 +59,14 @@ HelpText help_text(std::string_view program, std::span<const std::string_view> d
     return text;
 }
 
-VersionLine version_line(std::string_view program) noexcept {
-    VersionLine line;
-    line.append(program).append(" (costtools) ").append(COSTTOOLS_VERSION).end_line();
-    return line;
+VersionText version_text(std::string_view program) noexcept {
+    VersionText text;
+    text.append(program).append(" (costtools) ").append(COSTTOOLS_VERSION).end_line();
+    // The holder as LICENSE names it.
+    text.append("Copyright (c) 2026 The costtools authors. Licence: MIT.").end_line();
+    text.append("This is free software: you are free to change and redistribute it.").end_line();
+    text.append("There is NO WARRANTY, to the extent permitted by law.").end_line();
+    return text;
 }
 
 void report_unexpected_argument(std::string_view program, std::string_view argument, Output& errors) noexcept {
@@ -67,4 +78,4 @@ void report_unexpected_argument(std::string_view program, std::string_view argum
     write_all(errors, text.view());
 }
 
-}  // namespace costcore
+}  // namespace common

@@ -1,4 +1,4 @@
-#include "costcore/byte_io.hpp"
+#include "common/byte_io.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -15,7 +15,7 @@
 #include <unistd.h>
 #endif
 
-namespace costcore {
+namespace common {
 
 namespace {
 
@@ -174,4 +174,4 @@ void prepare_standard_handles() {
 
 #endif
 
-}  // namespace costcore
+}  // namespace common

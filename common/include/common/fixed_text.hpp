@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "costcore/answer_line.hpp"
+#include "common/line_end.hpp"
 
-namespace costcore {
+namespace common {
 
 template <std::size_t Capacity>
 class FixedText {
@@ -51,4 +51,4 @@ private:
     std::size_t size_ = 0;
 };
 
-}  // namespace costcore
+}  // namespace common

@@ -6,18 +6,12 @@
 #include <limits>
 #include <string_view>
 
-#include "costcore/recurrence.hpp"
+#include "common/line_end.hpp"
 
-namespace costcore {
-
-#ifdef _WIN32
-inline constexpr std::string_view line_end = "\r\n";
-#else
-inline constexpr std::string_view line_end = "\n";
-#endif
+namespace common {
 
 // Room for the longest value, -9223372036854775808, and the longest line end.
-inline constexpr std::size_t answer_line_capacity = std::numeric_limits<Cost>::digits10 + 2 + 2;
+inline constexpr std::size_t answer_line_capacity = std::numeric_limits<std::int64_t>::digits10 + 2 + 2;
 
 struct AnswerLine {
     char text[answer_line_capacity];
@@ -29,7 +23,7 @@ struct AnswerLine {
 };
 
 // The value as a plain decimal integer (a '-' when negative, nothing else) and the line end.
-constexpr AnswerLine format_answer_line(Cost value) noexcept {
+constexpr AnswerLine format_answer_line(std::int64_t value) noexcept {
     AnswerLine line{};
     // Work on the magnitude in unsigned arithmetic: -INT64_MIN does not exist as a signed value.
     std::uint64_t magnitude = static_cast<std::uint64_t>(value);
@@ -58,4 +52,4 @@ constexpr AnswerLine format_answer_line(Cost value) noexcept {
     return line;
 }
 
-}  // namespace costcore
+}  // namespace common

@@ -1,10 +1,10 @@
-#include "costcore/huge_pages.hpp"
+#include "common/huge_pages.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
-namespace costcore {
+namespace common {
 
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
 
@@ -16,4 +16,4 @@ void advise_huge_pages(void*, std::size_t) noexcept {}
 
 #endif
 
-}  // namespace costcore
+}  // namespace common
