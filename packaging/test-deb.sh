@@ -211,7 +211,9 @@ else
         else
             fail "autopkgtest:"$'\n'"$(tail -30 "$scratch/autopkgtest.log")"
         fi
-        "${as_root[@]}" apt-get purge -y -q costtools costtools-dbgsym >/dev/null 2>&1 || true
+        # It installs what the test depends on, which leaves the debug package out.
+        check "purged again after autopkgtest" \
+            "${as_root[@]}" dpkg --purge costtools-dbgsym costtools >"$scratch/purge.log" 2>&1
     else
         skip "autopkgtest is not installed (apt-get install autopkgtest)"
     fi
