@@ -24,11 +24,20 @@ build=build/release
 rm -f "$build"/costtools-*.tar.gz
 (umask 077 && cmake --workflow --preset portable >/dev/null)
 tarball=$(ls "$build"/costtools-*.tar.gz)
+# Root unpacks it (through sudo when this is not root) and user nobody runs it; without root or
+# sudo this user unpacks it and runs it, and the check as another user is skipped.
+if ((EUID == 0)); then
+    as_root=() as_nobody=(runuser -u nobody --)
+elif sudo -n true 2>/dev/null; then
+    as_root=(sudo -n) as_nobody=(sudo -n -u nobody)
+else
+    as_root=() as_nobody=()
+fi
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap '"${as_root[@]}" rm -rf "$scratch"' EXIT
 # Unpacked under the tightest umask: every mode must come from the archive's entries.
 chmod 755 "$scratch"
-(umask 077 && tar -xzf "$tarball" -C "$scratch")
+"${as_root[@]}" sh -c 'umask 077 && tar -xzf "$1" -C "$2"' _ "$tarball" "$scratch"
 top=$scratch/$(basename "$tarball" .tar.gz)
 check "the tarball's first entry is its top folder, rwxr-xr-x" \
     grep -qx "drwxr-xr-x 0/0 0 .* $(basename "$top")/" <<<"$(tar -tvzf "$tarball" | head -1 | tr -s ' ')"
@@ -46,16 +55,10 @@ check "streamcost answers 4" test "$(answer streamcost $'3 2 5 010\n')" = 4
 check "linecost answers 4" test "$(answer linecost $'4 10 3\n0000\n')" = 4
 
 # Another user runs what root unpacked: no folder on the way may have been left drwx------.
-if ((EUID == 0)); then
-    as_nobody=(runuser -u nobody --)
-elif sudo -n true 2>/dev/null; then
-    as_nobody=(sudo -n -u nobody)
-else
-    as_nobody=()
-    echo "test-tarball: SKIPPED: running the programs as another user needs root or sudo"
+if ((${#as_nobody[@]} == 0)); then
+    echo "test-tarball: SKIPPED: unpacking as root and running as another user needs root or sudo"
     skipped=$((skipped + 1))
-fi
-if ((${#as_nobody[@]})); then
+else
     check "user nobody runs the unpacked streamcost (answers 4)" \
         test "$(printf '3 2 5 010\n' | "${as_nobody[@]}" "$top/bin/streamcost")" = 4
 fi
