@@ -84,6 +84,11 @@ build_package "$scratch/a/b/second" 077 nocheck || { fail "the package does not 
 second=$scratch/a/b/second
 
 check "dh_auto_test ran the tests, and they passed" grep -q '^100% tests passed' "$first/build.log"
+# dpkg-buildflags' CXXFLAGS start with "-g -O2": the project's hardening defaults stand right
+# before them in every compile, so that where the two differ the packager's win.
+compiles=$(grep -E '^\[[0-9]+/[0-9]+\] /usr/bin/c\+\+ .* -c ' "$first/build.log" || true)
+check "every compile has the hardening defaults first, then the packager's flags" \
+    bash -c '[[ -n $1 ]] && ! grep -vqE -- " -fstack-clash-protection( -fcf-protection)? -g -O2 " <<<"$1"' _ "$compiles"
 check "DEB_BUILD_OPTIONS=nocheck left the tests out" \
     bash -c '! grep -q "^Test project" "$1" && ! grep -q tests/CMakeFiles "$1"' _ "$second/build.log"
 
