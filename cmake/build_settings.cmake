@@ -1,6 +1,53 @@
-# What every target of the project is built with. Everything here is added on top of
-# CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS, so that flags a packager passes (dpkg-buildflags:
-# hardening, optimisation) reach every target unchanged.
+# What every target of the project is built with. Everything here but the hardening defaults is
+# added on top of CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS, so that flags a packager passes
+# (dpkg-buildflags: hardening, optimisation) reach every target unchanged.
+
+# Hardening by default, the flags of Debian's hardening=+all that apply to these programs: the
+# stack protector for functions with arrays or taken addresses, stack clash probes, control-flow
+# protection (x86 only), the C library's checked functions, and relocations made read-only and
+# bound at start-up. They go in front of CMAKE_CXX_FLAGS and CMAKE_EXE_LINKER_FLAGS, so that a
+# packager's own (-fno-stack-protector, -Wl,-z,lazy) come after them and win; a packager who
+# names _FORTIFY_SOURCE, or flags that do not optimise (it needs -O1 or more), leave it out.
+# Left out of sanitizer and fuzzer builds, which check more than this at run time, and of the
+# Windows build, where MinGW-w64's stack protector needs libssp and RELRO does not exist.
+option(COSTTOOLS_HARDENING
+    "Build with the stack protector, stack clash and control-flow protection, _FORTIFY_SOURCE=2, RELRO and BIND_NOW"
+    ON)
+
+# costtools_optimised(VARIABLE): whether the compile flags of this build optimise, that is whether
+# the last -O option of CMAKE_CXX_FLAGS and the build type's flags (the one the compiler obeys)
+# is there and not -O0.
+function(costtools_optimised variable)
+    string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+    string(REGEX MATCHALL "(^| )-O[^ ]*" levels "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+    set(optimised OFF)
+    if(levels)
+        list(POP_BACK levels last)
+        if(NOT last MATCHES "-O0$")
+            set(optimised ON)
+        endif()
+    endif()
+    set(${variable} ${optimised} PARENT_SCOPE)
+endfunction()
+
+if(COSTTOOLS_HARDENING AND NOT WIN32 AND NOT COSTTOOLS_SANITIZERS AND NOT COSTTOOLS_BUILD_FUZZERS)
+    include(CheckCXXCompilerFlag)
+    set(costtools_hardening_flags "")
+    foreach(flag IN ITEMS -fstack-protector-strong -fstack-clash-protection -fcf-protection)
+        string(MAKE_C_IDENTIFIER "COSTTOOLS_COMPILER_HAS${flag}" supported)
+        check_cxx_compiler_flag(${flag} ${supported})
+        if(${supported})
+            list(APPEND costtools_hardening_flags ${flag})
+        endif()
+    endforeach()
+    costtools_optimised(costtools_optimised_build)
+    if(costtools_optimised_build AND NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+        list(APPEND costtools_hardening_flags -D_FORTIFY_SOURCE=2)
+    endif()
+    list(JOIN costtools_hardening_flags " " costtools_hardening_flags)
+    set(CMAKE_CXX_FLAGS "${costtools_hardening_flags} ${CMAKE_CXX_FLAGS}")
+    set(CMAKE_EXE_LINKER_FLAGS "-Wl,-z,relro -Wl,-z,now ${CMAKE_EXE_LINKER_FLAGS}")
+endif()
 
 # Warnings, for every target that links this.
 # The code uses GCC and Clang extensions (return addresses, target attributes), so these are
