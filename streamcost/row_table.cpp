@@ -18,20 +18,34 @@ namespace {
 
 constexpr std::size_t row_size = sizeof(costcore::CostRow);
 
-std::optional<std::size_t> table_bytes(std::uint64_t row_count) {
+// The table's size in bytes, when it has one that fits in the address space and in memory.
+std::optional<std::size_t> table_bytes(std::uint64_t row_count, std::optional<std::uint64_t> memory_bytes) {
     if (row_count == 0 || row_count > std::numeric_limits<std::size_t>::max() / row_size) {
         return std::nullopt;
     }
-    return static_cast<std::size_t>(row_count) * row_size;
+    const std::size_t bytes = static_cast<std::size_t>(row_count) * row_size;
+    if (memory_bytes && bytes > *memory_bytes) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 }  // namespace
 
+std::optional<std::uint64_t> memory_of(long pages, long page_size) noexcept {
+    if (pages <= 0 || page_size <= 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+}
+
 #ifdef _WIN32
 
+std::optional<std::uint64_t> physical_memory() noexcept { return std::nullopt; }
+
 // Windows commits what it allocates, so a block too large simply fails.
-std::optional<RowTable> RowTable::create(std::uint64_t row_count) {
-    const std::optional<std::size_t> bytes = table_bytes(row_count);
+std::optional<RowTable> RowTable::create(std::uint64_t row_count, std::optional<std::uint64_t> memory_bytes) {
+    const std::optional<std::size_t> bytes = table_bytes(row_count, memory_bytes);
     if (!bytes) {
         return std::nullopt;
     }
@@ -46,16 +60,13 @@ void RowTable::release() noexcept { std::free(block_); }
 
 #else
 
-namespace {
-
-std::uint64_t physical_memory_bytes() {
-    const long pages = ::sysconf(_SC_PHYS_PAGES);
-    const long page_size = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page_size <= 0) {
-        return std::numeric_limits<std::uint64_t>::max();
-    }
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page_size);
+std::optional<std::uint64_t> physical_memory() noexcept {
+    static const std::optional<std::uint64_t> memory =
+        memory_of(::sysconf(_SC_PHYS_PAGES), ::sysconf(_SC_PAGESIZE));
+    return memory;
 }
+
+namespace {
 
 // An anonymous mapping is zeroed by the kernel and only costs memory where it is touched.
 void* map_zeroed(std::size_t size) {
@@ -67,12 +78,10 @@ void* map_zeroed(std::size_t size) {
 
 // A table that fills at least one huge page is mapped with a huge page to spare, so that its rows
 // can start on a huge-page boundary. Should that much address space not be had, the table is
-// mapped as it is: alignment only buys speed. The machine is asked about its memory once: a run
-// makes one table, but a fuzzer makes thousands a second.
-std::optional<RowTable> RowTable::create(std::uint64_t row_count) {
-    static const std::uint64_t memory_bytes = physical_memory_bytes();
-    const std::optional<std::size_t> bytes = table_bytes(row_count);
-    if (!bytes || *bytes > memory_bytes) {
+// mapped as it is: alignment only buys speed.
+std::optional<RowTable> RowTable::create(std::uint64_t row_count, std::optional<std::uint64_t> memory_bytes) {
+    const std::optional<std::size_t> bytes = table_bytes(row_count, memory_bytes);
+    if (!bytes) {
         return std::nullopt;
     }
     constexpr std::size_t huge_page = common::huge_page_size;

@@ -125,8 +125,8 @@ Failure read_numbers(TokenReader& reader, Instance& instance) {
 
 // A row for every prefix of the symbols, row 0 the one before any symbol; none when the memory
 // for it cannot be had.
-std::optional<RowTable> make_table(const Instance& instance) {
-    std::optional<RowTable> table = RowTable::create(instance.symbol_count + 1);
+std::optional<RowTable> make_table(const Instance& instance, std::optional<std::uint64_t> memory_bytes) {
+    std::optional<RowTable> table = RowTable::create(instance.symbol_count + 1, memory_bytes);
     if (table) {
         table->rows()[0] = costcore::initial_row(instance.switch_cost);
     }
@@ -188,13 +188,13 @@ ExitStatus solve_from_heap(common::Input& input, common::Output& output, common:
 }  // namespace
 
 ExitStatus solve_instance(common::Input& input, common::Output& output, common::Output& errors,
-                          std::span<unsigned char> read_buffer) {
+                          std::span<unsigned char> read_buffer, std::optional<std::uint64_t> memory_bytes) {
     TokenReader reader(input, read_buffer);
     Instance instance;
     if (Failure failure = read_numbers(reader, instance)) {
         return fail(errors, *failure);
     }
-    const std::optional<RowTable> table = make_table(instance);
+    const std::optional<RowTable> table = make_table(instance, memory_bytes);
     if (!table) {
         return fail(errors, table_failure(instance));
     }

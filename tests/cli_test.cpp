@@ -1,5 +1,6 @@
 // The built programs, run as processes: standard streams, devices, pipes, terminals, limits and
-// arguments. Each table row is one run, checked whole by expect_case (support/cli_cases.hpp).
+// arguments. Each table is a suite of tests, one a row, named "Cli/TABLE.Run/PROGRAM_ROW"; each
+// row is one run, checked whole by expect_case (support/cli_cases.hpp).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace {
 
 using testing_support::answer;
 using testing_support::CliCase;
+using testing_support::CliRows;
 using testing_support::expect_case;
 using testing_support::failure;
 using testing_support::failure_line;
@@ -29,19 +31,14 @@ using testing_support::ExpectedRun;
 using testing_support::ProcessOptions;
 using testing_support::refused;
 using testing_support::report;
+using testing_support::row_name;
 using testing_support::typed;
 
 constexpr auto streamcost = testing_support::Program::streamcost;
 constexpr auto linecost = testing_support::Program::linecost;
 
-void expect_cases(const std::vector<CliCase>& rows) {
-    for (const CliCase& row : rows) {
-        expect_case(row);
-    }
-}
-
-TEST(Cli, Instances) {
-    expect_cases({
+std::vector<CliCase> instance_rows() {
+    return {
         {"one line", streamcost, "4 10 3 0000\n", answer("4")},
         {"one token a line", streamcost, "4\n10\n3\n0000\n", answer("4")},
         {"CR LF line ends", streamcost, "4\r\n10\r\n3\r\n0000\r\n", answer("4")},
@@ -87,14 +84,44 @@ TEST(Cli, Instances) {
         {"short line", linecost, "5 1 1\n0000\n", report(201)},
         // The symbols on the line of the numbers are the rest of line 1, and the symbol line is empty.
         {"input of one line", linecost, "3 2 5 010\n", report(201)},
-    });
+        {"a number led by 0 is decimal", linecost, "1 010 100\n1\n", answer("10")},
+        {"a byte between the digits and the letters", linecost, "0 0 -1@\n\n", report(106)},
+    };
+}
+
+class Instances : public CliRows {};
+TEST_P(Instances, Run) { expect_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cli, Instances, testing::ValuesIn(instance_rows()), row_name);
+
+// A first line for linecost of `length` bytes, its line end the last: symbol_count, then blanks.
+std::string padded_first_line(std::size_t symbol_count, std::size_t length) {
+    std::string first = std::to_string(symbol_count) + " 1 1";
+    first.resize(length - 1, ' ');
+    return first + "\n";
+}
+
+// linecost's symbol line in a read shorter than a step of a line scan (16 and 64 bytes with
+// SSE2, 32 and 128 with AVX2), after a first line as long as the step, and its line end in a
+// read of its own: a step that ran past the read would find the stale line end of the first line
+// and take the line for longer than it is.
+std::vector<CliCase> stale_byte_rows() {
+    std::vector<CliCase> rows;
+    for (const std::size_t width : {std::size_t{16}, std::size_t{32}, std::size_t{64}, std::size_t{128}}) {
+        for (const std::size_t symbols : {width / 2, width - 2}) {
+            rows.push_back({std::to_string(symbols) + " symbols after a first line of " + std::to_string(width) +
+                                " bytes",
+                            linecost, "", report(201),
+                            in_pieces({padded_first_line(symbols + 1, width), std::string(symbols, '0'), "\n"})});
+        }
+    }
+    return rows;
 }
 
 // Each piece is a read of its own, most of them shorter than the one before: what a longer read
 // left in the buffer must never be taken for input, and a token or a line end may stand across
 // two reads.
-TEST(Cli, InputInPieces) {
-    expect_cases({
+std::vector<CliCase> input_in_pieces_rows() {
+    std::vector<CliCase> rows = {
         {"white space, then the symbols in two reads", streamcost, "", answer("8"),
          in_pieces({"8 3 1  ", "0000", "0000\n"})},
         {"a number and the symbols cut between reads", streamcost, "", answer("4"),
@@ -102,8 +129,17 @@ TEST(Cli, InputInPieces) {
         {"a number and the symbol line cut between reads", linecost, "", answer("4"),
          in_pieces({"4 1", "0 3\n00", "00\n"})},
         {"CR LF cut between reads", linecost, "", answer("2"), in_pieces({"2 10 3\r", "\n00\r", "\n"})},
-    });
+        {"20 symbols after a first line of 26 bytes", linecost, "", report(201),
+         in_pieces({"22 1 1" + std::string(19, ' ') + "\n", std::string(20, '0'), "\n"})},
+    };
+    const std::vector<CliCase> stale = stale_byte_rows();
+    rows.insert(rows.end(), stale.begin(), stale.end());
+    return rows;
 }
+
+class InputInPieces : public CliRows {};
+TEST_P(InputInPieces, Run) { expect_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cli, InputInPieces, testing::ValuesIn(input_in_pieces_rows()), row_name);
 
 ProcessOptions endless(char byte) {
     ProcessOptions options;
@@ -118,23 +154,42 @@ ProcessOptions from_file() {
     return options;
 }
 
-TEST(Cli, LargeInputs) {
+std::string ten_million_symbols() { return "10000000 10 3\n" + std::string(10'000'000, '0') + "\n"; }
+
+std::string forty_million_symbols() {
     std::string long_line(40'000'000, '1');
     long_line[0] = '0';
-    expect_cases({
+    return "100000 10 3\n" + long_line + "\n";
+}
+
+std::string white_space_to_the_read_buffer_end() {
+    return "1 1 1" + std::string(streamcost::largest_read_buffer - 5, ' ') + "0";
+}
+
+// A row whose input `make` makes when it runs.
+CliCase made_when_run(CliCase row, std::string (*make)()) {
+    row.make_input = make;
+    return row;
+}
+
+std::vector<CliCase> large_input_rows() {
+    return {
         // Nothing after the symbols that are used is read.
         {"answers before an endless input ends", streamcost, "3 2 5 010", answer("4"), endless('1')},
         {"answers before an endless input ends", linecost, "3 2 5\n010\n", answer("4"), endless('1')},
-        {"ten million symbols through a pipe", streamcost,
-         "10000000 10 3\n" + std::string(10'000'000, '0') + "\n", answer("10000000")},
+        made_when_run({"ten million symbols through a pipe", streamcost, "", answer("10000000")}, &ten_million_symbols),
         // The program keeps what the table can use of the line and reads the rest.
-        {"forty million symbols on the line", linecost, "100000 10 3\n" + long_line + "\n", answer("100003")},
+        made_when_run({"forty million symbols on the line", linecost, "", answer("100003")}, &forty_million_symbols),
         // One read takes all the 1 MiB read buffer can: a white-space run that fills it to its
         // last byte, and the symbol in the next read.
-        {"white space to the end of the read buffer", streamcost,
-         "1 1 1" + std::string(streamcost::largest_read_buffer - 5, ' ') + "0", answer("1"), from_file()},
-    });
+        made_when_run({"white space to the end of the read buffer", streamcost, "", answer("1"), from_file()},
+                      &white_space_to_the_read_buffer_end),
+    };
 }
+
+class LargeInputs : public CliRows {};
+TEST_P(LargeInputs, Run) { expect_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cli, LargeInputs, testing::ValuesIn(large_input_rows()), row_name);
 
 // A row of StreamStates: one state of the streams, the same input for both programs, and what
 // each must do.
@@ -147,11 +202,14 @@ struct StreamStateCase {
     FileAtLimit file{};
 };
 
-void expect_in_both(const std::vector<StreamStateCase>& rows) {
+// Each row as a row of each program.
+std::vector<CliCase> in_both(const std::vector<StreamStateCase>& rows) {
+    std::vector<CliCase> cases;
     for (const StreamStateCase& row : rows) {
-        expect_case({std::string(row.name), streamcost, row.input, row.streamcost, row.options, row.file});
-        expect_case({std::string(row.name), linecost, row.input, row.linecost, row.options, row.file});
+        cases.push_back({std::string(row.name), streamcost, row.input, row.streamcost, row.options, row.file});
+        cases.push_back({std::string(row.name), linecost, row.input, row.linecost, row.options, row.file});
     }
+    return cases;
 }
 
 const std::string answered = "4 10 3\n0000\n";  // both programs answer 4
@@ -160,8 +218,7 @@ const std::string malformed = "1 x 1 0\n";      // both fail at the second numbe
 // Standard streams in every state a caller can leave them in. A failed write or read ends the
 // run with its status and its failure line or report (when standard error can take it), never a
 // signal; a stream that is not ready is waited for.
-TEST(Cli, StreamStates) {
-    SKIP_WITHOUT_LINUX_STREAMS();
+std::vector<CliCase> stream_state_rows() {
     ProcessOptions full_device;
     full_device.stdout_path = "/dev/full";
     ProcessOptions closed_pipe;
@@ -178,7 +235,7 @@ TEST(Cli, StreamStates) {
     ends_after_wait.timeout_seconds = 20;
 
     const std::string too_large = "streamcost: cannot write standard output: File too large";
-    expect_in_both({
+    return in_both({
         {"full device", full_device, answered,
          failure_line(1, "streamcost: cannot write standard output: No space left on device"), report(101)},
         {"closed pipe", closed_pipe, answered, failure_line(1, "streamcost: cannot write standard output: Broken pipe"),
@@ -203,18 +260,20 @@ TEST(Cli, StreamStates) {
     });
 }
 
+class StreamStates : public CliRows {};
+TEST_P(StreamStates, Run) {
+    SKIP_WITHOUT_LINUX_STREAMS();
+    expect_case(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Cli, StreamStates, testing::ValuesIn(stream_state_rows()), row_name);
+
 // A sandbox may set the soft descriptor limit to 0 once its streams are open: waiting for a
 // stream that is not ready must not need a free descriptor.
-TEST(Cli, NoDescriptorFree) {
-    SKIP_THROUGH_RUNNER();
-#if COSTTOOLS_SANITIZED_PROGRAMS || !COSTTOOLS_STATIC_PROGRAMS
-    GTEST_SKIP() << "needs static programs: the dynamic loader, and AddressSanitizer, open files before main, "
-                    "which no free descriptor allows";
-#endif
+std::vector<CliCase> no_descriptor_free_rows() {
     using testing_support::with_no_descriptor_free;
     const ProcessOptions slow_input = testing_support::slow_nonblocking_input();
     const ProcessOptions full_output = testing_support::full_nonblocking_output();
-    expect_in_both({
+    return in_both({
         {"non-blocking input, slow writer, no descriptor free", with_no_descriptor_free(slow_input), answered,
          answer("4"), answer("4")},
         {"non-blocking output, full at first, no descriptor free", with_no_descriptor_free(full_output), answered,
@@ -222,22 +281,39 @@ TEST(Cli, NoDescriptorFree) {
     });
 }
 
+class NoDescriptorFree : public CliRows {};
+TEST_P(NoDescriptorFree, Run) {
+    SKIP_THROUGH_RUNNER();
+#if COSTTOOLS_SANITIZED_PROGRAMS || !COSTTOOLS_STATIC_PROGRAMS
+    GTEST_SKIP() << "needs static programs: the dynamic loader, and AddressSanitizer, open files before main, "
+                    "which no free descriptor allows";
+#endif
+    expect_case(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Cli, NoDescriptorFree, testing::ValuesIn(no_descriptor_free_rows()), row_name);
+
 // Once a terminal has given the end of the input (Ctrl-D at the start of a line), the input has
 // ended, whatever is typed after it. The first Ctrl-D passes on the bytes typed before it as a
 // read without a line end.
-TEST(Cli, Terminal) {
-    SKIP_WITHOUT_LINUX_STREAMS();
-    expect_cases({
+std::vector<CliCase> terminal_rows() {
+    return {
         {"end of input typed, then more", streamcost, "",
          failure_line(1, "streamcost: symbols: expected 1, found 0"), typed({"1 5 2", "\x04", "\x04", "-9\n", "0\n"})},
         {"end of input typed, then more", linecost, "", report(201), typed({"1 5 ", "\x04", "\x04", "-9\n", "0\n"})},
-    });
+    };
 }
+
+class Terminal : public CliRows {};
+TEST_P(Terminal, Run) {
+    SKIP_WITHOUT_LINUX_STREAMS();
+    expect_case(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Cli, Terminal, testing::ValuesIn(terminal_rows()), row_name);
 
 // --help and --version alone are answered; any other argument is refused with status 2, and for
 // linecost no runtime error report, as it is no failed read or write. In every case nothing is
 // read: the input would be answered, and it never ends.
-TEST(Cli, Arguments) {
+std::vector<CliCase> argument_rows() {
     using testing_support::argument_case;
     std::vector<CliCase> rows = testing_support::shared_argument_cases(streamcost);
     const std::vector<CliCase> linecost_rows = testing_support::shared_argument_cases(linecost);
@@ -252,8 +328,12 @@ TEST(Cli, Arguments) {
                       failure(2, refused(streamcost, std::string(200, 'a') + "..."))),
     };
     rows.insert(rows.end(), std::begin(shown), std::end(shown));
-    expect_cases(rows);
+    return rows;
 }
+
+class Arguments : public CliRows {};
+TEST_P(Arguments, Run) { expect_case(GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cli, Arguments, testing::ValuesIn(argument_rows()), row_name);
 
 // The forms the end-to-end rows' standard error is held to (expect_case) are read from the
 // pages: a listed form of each kind is found, and a line no entry has is not.
@@ -354,14 +434,24 @@ ProcessOptions under_limit(std::uint64_t limit_kib) {
     return options;
 }
 
+// Rows below the smallest limit a program starts under in this build, and streamcost's rows whose
+// outcome this build's figures leave open, are skipped, saying which.
+std::string why_not_run(std::uint64_t limit_kib, std::uint64_t start_kib, bool outcome_known) {
+    if (limit_kib < start_kib) {
+        return "below " + std::to_string(start_kib) + " KiB, the smallest limit this build's program starts under";
+    }
+    if (!outcome_known) {
+        return "between the limits whose outcome is known: it depends on how far the read buffer shrank";
+    }
+    return "";
+}
+
 // However little memory there is, a run answers or ends with its one failure line or report:
 // never an abort, an uncaught exception or a signal. linecost allocates nothing at run time:
 // once it has started, it answers under any limit, the full table and a failure report included.
-TEST(Cli, AddressSpaceLimits) {
-    SKIP_THROUGH_RUNNER();
-#if COSTTOOLS_SANITIZED_PROGRAMS
-    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
-#endif
+// The limits are the same in every build: the starting limits of both kinds of build and a few
+// above them.
+std::vector<CliCase> address_space_limit_rows() {
     struct Limit {
         std::uint64_t kib;
         std::uint64_t symbols;
@@ -374,25 +464,34 @@ TEST(Cli, AddressSpaceLimits) {
     std::vector<CliCase> rows;
     for (const Limit& limit : streamcost_limits) {
         const std::optional<ExpectedRun> outcome = streamcost_under_limit(limit.kib, limit.symbols);
-        if (limit.kib < streamcost_start_kib || !outcome) {
-            continue;
-        }
-        rows.push_back({std::to_string(limit.kib) + " KiB, " + std::to_string(limit.symbols) + " symbols", streamcost,
-                        instance_of(limit.symbols), *outcome, under_limit(limit.kib)});
+        CliCase row{std::to_string(limit.kib) + " KiB, " + std::to_string(limit.symbols) + " symbols", streamcost,
+                    instance_of(limit.symbols), outcome.value_or(ExpectedRun{}), under_limit(limit.kib)};
+        row.skipped_because = why_not_run(limit.kib, streamcost_start_kib, outcome.has_value());
+        rows.push_back(std::move(row));
     }
-    for (const std::uint64_t kib : {linecost_start_kib, linecost_start_kib + 512, std::uint64_t{8192},
-                                    std::uint64_t{12288}, std::uint64_t{16384}, std::uint64_t{65536}}) {
-        if (kib < linecost_start_kib) {
-            continue;
-        }
+    for (const std::uint64_t kib : {7168u, 7680u, 8192u, 12288u, 12800u, 16384u, 65536u}) {
         const std::string limit = std::to_string(kib) + " KiB";
-        for (const std::uint64_t symbols : {std::uint64_t{4}, std::uint64_t{100'000}}) {
-            rows.push_back({limit + ", " + std::to_string(symbols) + " symbols", linecost, instance_of(symbols),
-                            answer(symbols), under_limit(kib)});
+        CliCase under_limit_rows[] = {
+            {limit + ", 4 symbols", linecost, instance_of(4), answer("4"), under_limit(kib)},
+            {limit + ", 100000 symbols", linecost, instance_of(100'000), answer("100000"), under_limit(kib)},
+            {limit + ", a malformed number", linecost, "2 10 3x\n", report(106), under_limit(kib)},
+        };
+        for (CliCase& row : under_limit_rows) {
+            row.skipped_because = why_not_run(kib, linecost_start_kib, true);
+            rows.push_back(std::move(row));
         }
-        rows.push_back({limit + ", a malformed number", linecost, "2 10 3x\n", report(106), under_limit(kib)});
     }
-    expect_cases(rows);
+    return rows;
 }
+
+class AddressSpaceLimits : public CliRows {};
+TEST_P(AddressSpaceLimits, Run) {
+    SKIP_THROUGH_RUNNER();
+#if COSTTOOLS_SANITIZED_PROGRAMS
+    GTEST_SKIP() << "AddressSanitizer cannot start under an address-space limit";
+#endif
+    expect_case(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Cli, AddressSpaceLimits, testing::ValuesIn(address_space_limit_rows()), row_name);
 
 }  // namespace

@@ -8,6 +8,11 @@
 #include <memory>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 #include "linecost/line_stops.hpp"
 #include "variant_names.hpp"
 
@@ -72,6 +77,71 @@ TEST_P(LineStopScans, EveryStartAlignment) {
         }
     }
 }
+
+// A buffer that held a line stop past the bytes a later, shorter read filled: for every length up
+// to two of the widest steps and every stale stop up to a widest step past the end, the scan looks
+// at no byte past the end (which the sanitizer build could not tell from a byte of the buffer).
+TEST_P(LineStopScans, StaleBytesPastTheEndAreNoStop) {
+    const LineStopScanVariant& scan = GetParam();
+    constexpr std::size_t widest_step = 128;
+    for (std::size_t length = 0; length <= 2 * widest_step; ++length) {
+        for (std::size_t stale_at = length; stale_at < length + widest_step; ++stale_at) {
+            const unsigned char stop = stops[stale_at % std::size(stops)];
+            std::string buffer(length + widest_step, 'x');
+            buffer[stale_at] = static_cast<char>(stop);
+            const auto* begin = reinterpret_cast<const unsigned char*>(buffer.data());
+            ASSERT_EQ(scan.function(begin, begin + length) - begin, static_cast<std::ptrdiff_t>(length))
+                << describe(scan, length, 0, stale_at, stop);
+        }
+    }
+}
+
+#ifndef _WIN32
+// A page of bytes followed by one that cannot be read, so that a look past the page faults in
+// every build: the scans' wide steps read whole blocks, and a block that crosses the end would
+// read memory that is not the line's even where it is mapped.
+class GuardedPage {
+public:
+    GuardedPage() : size_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))) {
+        void* const pages = ::mmap(nullptr, 2 * size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages != MAP_FAILED && ::mprotect(static_cast<unsigned char*>(pages) + size_, size_, PROT_NONE) == 0) {
+            page_ = static_cast<unsigned char*>(pages);
+        }
+    }
+    GuardedPage(const GuardedPage&) = delete;
+    GuardedPage& operator=(const GuardedPage&) = delete;
+    ~GuardedPage() {
+        if (page_ != nullptr) {
+            ::munmap(page_, 2 * size_);
+        }
+    }
+
+    // The byte after the last readable one, or null when the pages could not be had.
+    unsigned char* end() const noexcept { return page_ == nullptr ? nullptr : page_ + size_; }
+    std::size_t size() const noexcept { return size_; }
+
+private:
+    std::size_t size_;
+    unsigned char* page_ = nullptr;
+};
+
+// Lines that end where readable memory ends, without a stop or with one at their last byte.
+TEST_P(LineStopScans, NothingIsReadPastTheEnd) {
+    const LineStopScanVariant& scan = GetParam();
+    const GuardedPage guarded;
+    ASSERT_NE(guarded.end(), nullptr);
+    for (std::size_t length = 0; length <= std::min<std::size_t>(guarded.size(), 300); ++length) {
+        unsigned char* const begin = guarded.end() - length;
+        std::fill(begin, guarded.end(), static_cast<unsigned char>('x'));
+        ASSERT_EQ(scan.function(begin, guarded.end()), guarded.end()) << describe(scan, length, 0, length, 0);
+        if (length != 0) {
+            guarded.end()[-1] = '\n';
+            ASSERT_EQ(scan.function(begin, guarded.end()), guarded.end() - 1)
+                << describe(scan, length, 0, length - 1, '\n');
+        }
+    }
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(, LineStopScans,
                          ::testing::ValuesIn(linecost::line_stop_scans().begin(), linecost::line_stop_scans().end()),

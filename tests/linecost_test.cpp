@@ -13,6 +13,7 @@
 
 #include "in_process.hpp"
 #include "solvers.hpp"
+#include "linecost/exit_status.hpp"
 #include "linecost/failure_report.hpp"
 #include "linecost/number_syntax.hpp"
 #include "report_shape.hpp"
@@ -36,9 +37,12 @@ struct NumberCase {
 
 TEST(NumberSyntax, Forms) {
     const NumberCase cases[] = {
-        // Decimal, signs and leading zeros.
+        // Decimal, signs and leading zeros: a leading 0 names no base.
         {"0", 0}, {"123", 123}, {"+5", 5}, {"-5", -5}, {"-0", 0}, {"007", 7},
+        {"00", 0}, {"010", 10}, {"-010", -10}, {"+010", 10}, {"0100", 100},
         {"00000000000000000000000000000000000009", 9},
+        // The first and last digit of each base.
+        {"09", 9}, {"%01", 1}, {"&07", 7}, {"$09", 9}, {"$af", 0xaf}, {"$AF", 0xaf}, {"0x9fF", 0x9ff},
         {"9223372036854775807", max_cost}, {"-9223372036854775808", min_cost},
         // Every base prefix, both cases of hex digits.
         {"$ff", 255}, {"$FF", 255}, {"xff", 255}, {"Xff", 255}, {"0xff", 255}, {"0XFF", 255},
@@ -68,6 +72,53 @@ TEST(NumberSyntax, Forms) {
     };
     for (const NumberCase& c : cases) {
         EXPECT_EQ(linecost::parse_number(c.run), c.value) << "run=\"" << c.run << "\"";
+    }
+}
+
+struct DigitBaseCase {
+    std::string_view prefix;
+    std::string_view not_digits;  // the bytes just outside the base's digit ranges
+};
+
+// Every byte just outside a digit range ends the run's integer, in every base, at the start and
+// after a digit: '/' and ':' around 0-9, '@' and 'G' around A-F, '`' and 'g' around a-f, and the
+// next digit for binary and octal. Inside a range, every digit counts (Forms).
+TEST(NumberSyntax, BytesJustOutsideTheDigits) {
+    const DigitBaseCase bases[] = {
+        {"", "/:@G`gAaFf"}, {"-", "/:@G`gAaFf"}, {"%", "/:@G`g2"}, {"&", "/:@G`g8"},
+        {"$", "/:@G`g"}, {"x", "/:@G`g"}, {"-0x", "/:@G`g"},
+    };
+    for (const DigitBaseCase& base : bases) {
+        for (const char c : base.not_digits) {
+            for (const std::string& run : {std::string(base.prefix) + c, std::string(base.prefix) + "1" + c,
+                                           std::string(base.prefix) + c + "1"}) {
+                EXPECT_EQ(linecost::parse_number(run), std::nullopt) << "run=\"" << run << "\"";
+            }
+        }
+    }
+}
+
+// A failed read's own error number is the status, but for the statuses of other failures and
+// the numbers an exit status cannot hold.
+struct ReadStatusCase {
+    int error;
+    ExitStatus status;
+};
+
+TEST(LinecostExitStatus, ReadFailureStatus) {
+    const auto own = [](int error) { return static_cast<ExitStatus>(error); };
+    const ReadStatusCase cases[] = {
+        {-1, ExitStatus::read_error}, {0, ExitStatus::read_error}, {1, own(1)},
+        {2, ExitStatus::read_error}, {3, own(3)}, {99, own(99)},
+        {100, ExitStatus::read_error}, {101, ExitStatus::read_error}, {102, own(102)},
+        {105, own(105)}, {106, ExitStatus::read_error}, {107, own(107)},
+        {200, own(200)}, {201, ExitStatus::read_error}, {202, own(202)},
+        {254, own(254)}, {255, own(255)}, {256, ExitStatus::read_error},
+        {std::numeric_limits<int>::max(), ExitStatus::read_error},
+        {std::numeric_limits<int>::min(), ExitStatus::read_error},
+    };
+    for (const ReadStatusCase& c : cases) {
+        EXPECT_EQ(linecost::read_failure_status(c.error), c.status) << "error=" << c.error;
     }
 }
 
@@ -265,6 +316,10 @@ TEST(LinecostRun, FailedReads) {
         {input, at(11, 101), 100, ""},
         {input, at(11, 201), 100, ""},
         {input, at(11, 300), 100, ""},
+        {input, at(11, 1), 1, ""},  // the edges of the statuses an error number stands as
+        {input, at(11, 255), 255, ""},
+        {input, at(11, 256), 100, ""},
+        {input, at(11, 100), 100, ""},
         {input, at(input.size(), EIO), 0, "4"},  // never reached
         // While the rest of line 1 is discarded.
         {"4 10 3 junk\n0000\n", at(8, EIO), EIO, ""},

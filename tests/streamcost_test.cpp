@@ -405,4 +405,33 @@ TEST(StreamcostRun, ReadBufferShrinksWhenMemoryIsShort) {
     EXPECT_EQ(requested_sizes.back(), std::size_t{4} << 10);
 }
 
+struct MemoryEdgeCase {
+    std::optional<std::uint64_t> memory_bytes;
+    std::string_view failure;
+};
+
+// A run makes its table of symbol_count + 1 rows when the memory holds it, to the byte, and only
+// then reads the symbols: here it finds one of the 262143 it needs.
+TEST(StreamcostRun, TableUpToTheMemory) {
+    constexpr std::uint64_t table_bytes = std::uint64_t{262144} * sizeof(costcore::CostRow);
+    const MemoryEdgeCase cases[] = {
+        {table_bytes - 1, "cannot allocate the table of 262144 rows"},
+        {table_bytes, "symbols: expected 262143, found 1 in \"0\""},
+        {table_bytes + 1, "symbols: expected 262143, found 1 in \"0\""},
+        {std::nullopt, "symbols: expected 262143, found 1 in \"0\""},
+    };
+    unsigned char read_buffer[64];
+    for (const MemoryEdgeCase& c : cases) {
+        const std::string label = "memory_bytes=" + (c.memory_bytes ? std::to_string(*c.memory_bytes) : "unknown");
+        MemoryInput source("262143 1 1 0\n");
+        MemoryOutput output;
+        MemoryOutput errors;
+        EXPECT_EQ(streamcost::solve_instance(source, output, errors, read_buffer, c.memory_bytes),
+                  ExitStatus::failure)
+            << label;
+        EXPECT_EQ(output.text, "") << label;
+        EXPECT_EQ(errors.text, program_line("streamcost: " + std::string(c.failure))) << label;
+    }
+}
+
 }  // namespace

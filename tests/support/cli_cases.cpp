@@ -125,6 +125,9 @@ ExpectedRun failure_line(int status, std::string_view text) { return failure(sta
 ExpectedRun report(int code) { return {code, {}, {Match::runtime_error_report}}; }
 
 void expect_case(const CliCase& row) {
+    if (!row.skipped_because.empty()) {
+        GTEST_SKIP() << row.skipped_because;
+    }
     const std::string name = std::string(name_of(row.program)) + ", " + row.name;
     ProcessOptions options = row.options;
     std::optional<TemporaryFile> file;
@@ -132,7 +135,9 @@ void expect_case(const CliCase& row) {
         file.emplace(file_short_of_limit(row.file.room));
         options = with_limited_file(options, row.file.streams, file->path());
     }
-    const ProcessResult result = run_process(path_of(row.program), row.input, options);
+    const std::string made_input = row.make_input != nullptr ? row.make_input() : std::string();
+    const ProcessResult result =
+        run_process(path_of(row.program), row.make_input != nullptr ? made_input : row.input, options);
     EXPECT_FALSE(result.timed_out) << name << ": killed after " << options.timeout_seconds << " s";
     EXPECT_EQ(result.signal, 0) << name;
     EXPECT_EQ(result.status, row.expected.status) << name << ", standard error: \"" << result.err << "\"";
@@ -144,6 +149,24 @@ void expect_case(const CliCase& row) {
             << name << ": the file at the size limit";
     }
 }
+
+std::string row_name(const testing::TestParamInfo<CliCase>& row) {
+    std::string name(name_of(row.param.program));
+    bool gap = true;
+    for (const char c : row.param.name) {
+        const bool letter_or_digit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (letter_or_digit) {
+            if (gap) {
+                name += '_';
+            }
+            name += c;
+        }
+        gap = !letter_or_digit;
+    }
+    return name;
+}
+
+void PrintTo(const CliCase& row, std::ostream* out) { *out << name_of(row.program) << ", " << row.name; }
 
 ProcessOptions slow_nonblocking_input(ProcessOptions options) {
     options.nonblocking_stdin = true;

@@ -4,8 +4,11 @@
 // for a signal and a timeout.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,10 +70,27 @@ struct CliCase {
     ExpectedRun expected{};
     ProcessOptions options{};
     FileAtLimit file{};
+    // Why this build cannot run the row, which is then skipped with this reason; empty: it runs.
+    std::string skipped_because{};
+    // For an input of megabytes, which every test of the table would otherwise build: makes it
+    // when the row runs, in place of `input`.
+    std::string (*make_input)() = nullptr;
 };
 
-// Runs the row's program and checks all of the outcome, each failure naming the row.
+// Runs the row's program and checks all of the outcome, each failure naming the row; skips a row
+// this build cannot run, saying why.
 void expect_case(const CliCase& row);
+
+// Each end-to-end table is a suite of its own over this fixture, and each row one test, named by
+// its program and its own name (row_name): a failure names its row, and `ctest -R` runs one.
+class CliRows : public testing::TestWithParam<CliCase> {};
+
+// "PROGRAM_NAME", every run of bytes but letters and digits in the row's name made one '_':
+// "linecost, CR LF line ends" is linecost_CR_LF_line_ends.
+std::string row_name(const testing::TestParamInfo<CliCase>& row);
+
+// How GoogleTest shows a row in its messages: by its program and name, not its bytes.
+void PrintTo(const CliCase& row, std::ostream* out);
 
 // Process options for rows.
 
