@@ -43,20 +43,20 @@ std::optional<std::uint64_t> memory_of(long pages, long page_size) noexcept {
 
 std::optional<std::uint64_t> physical_memory() noexcept { return std::nullopt; }
 
-// Windows commits what it allocates, so a block too large simply fails.
+// Windows commits what it allocates, so a table too large simply fails.
 std::optional<RowTable> RowTable::create(std::uint64_t row_count, std::optional<std::uint64_t> memory_bytes) {
     const std::optional<std::size_t> bytes = table_bytes(row_count, memory_bytes);
     if (!bytes) {
         return std::nullopt;
     }
-    void* block = std::calloc(*bytes / row_size, row_size);
-    if (block == nullptr) {
+    void* memory = std::calloc(*bytes / row_size, row_size);
+    if (memory == nullptr) {
         return std::nullopt;
     }
-    return RowTable(static_cast<costcore::CostRow*>(block), block, *bytes);
+    return RowTable(static_cast<costcore::CostRow*>(memory), memory, *bytes);
 }
 
-void RowTable::release() noexcept { std::free(block_); }
+void RowTable::release() noexcept { std::free(mapping_); }
 
 #else
 
@@ -70,8 +70,8 @@ namespace {
 
 // An anonymous mapping is zeroed by the kernel and only costs memory where it is touched.
 void* map_zeroed(std::size_t size) {
-    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    void* mapping = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return mapping == MAP_FAILED ? nullptr : mapping;
 }
 
 }  // namespace
@@ -87,36 +87,36 @@ std::optional<RowTable> RowTable::create(std::uint64_t row_count, std::optional<
     constexpr std::size_t huge_page = common::huge_page_size;
     const bool uses_huge_pages = *bytes >= huge_page;
     if (uses_huge_pages && *bytes <= std::numeric_limits<std::size_t>::max() - huge_page) {
-        const std::size_t block_size = *bytes + huge_page;
-        if (void* block = map_zeroed(block_size)) {
-            const auto address = reinterpret_cast<std::uintptr_t>(block);
+        const std::size_t mapping_size = *bytes + huge_page;
+        if (void* mapping = map_zeroed(mapping_size)) {
+            const auto address = reinterpret_cast<std::uintptr_t>(mapping);
             const std::uintptr_t aligned = (address + huge_page - 1) & ~(huge_page - 1);
             const std::size_t rounded = (*bytes + huge_page - 1) & ~(huge_page - 1);
             common::advise_huge_pages(reinterpret_cast<void*>(aligned),
-                                        std::min(rounded, block_size - (aligned - address)));
-            return RowTable(reinterpret_cast<costcore::CostRow*>(aligned), block, block_size);
+                                        std::min(rounded, mapping_size - (aligned - address)));
+            return RowTable(reinterpret_cast<costcore::CostRow*>(aligned), mapping, mapping_size);
         }
     }
-    void* block = map_zeroed(*bytes);
-    if (block == nullptr) {
+    void* mapping = map_zeroed(*bytes);
+    if (mapping == nullptr) {
         return std::nullopt;
     }
     if (uses_huge_pages) {
-        common::advise_huge_pages(block, *bytes);
+        common::advise_huge_pages(mapping, *bytes);
     }
-    return RowTable(static_cast<costcore::CostRow*>(block), block, *bytes);
+    return RowTable(static_cast<costcore::CostRow*>(mapping), mapping, *bytes);
 }
 
-void RowTable::release() noexcept { ::munmap(block_, block_size_); }
+void RowTable::release() noexcept { ::munmap(mapping_, mapping_size_); }
 
 #endif
 
 RowTable::RowTable(RowTable&& other) noexcept
-    : rows_(std::exchange(other.rows_, nullptr)), block_(std::exchange(other.block_, nullptr)),
-      block_size_(std::exchange(other.block_size_, 0)) {}
+    : rows_(std::exchange(other.rows_, nullptr)), mapping_(std::exchange(other.mapping_, nullptr)),
+      mapping_size_(std::exchange(other.mapping_size_, 0)) {}
 
 RowTable::~RowTable() {
-    if (block_ != nullptr) {
+    if (mapping_ != nullptr) {
         release();
     }
 }

@@ -20,7 +20,7 @@ std::optional<std::uint64_t> physical_memory() noexcept;
 
 class RowTable {
 public:
-    // A table of `row_count` zeroed rows in one contiguous block, or nothing when that much memory
+    // A table of `row_count` zeroed rows in one contiguous mapping, or nothing when that much memory
     // cannot be had: a size whose byte count overflows or exceeds `memory_bytes` (the machine's
     // memory, which would otherwise end in an out-of-memory kill rather than a failed allocation)
     // is refused before anything is mapped.
@@ -36,13 +36,13 @@ public:
     costcore::CostRow* rows() const noexcept { return rows_; }
 
 private:
-    RowTable(costcore::CostRow* rows, void* block, std::size_t block_size) noexcept
-        : rows_(rows), block_(block), block_size_(block_size) {}
+    RowTable(costcore::CostRow* rows, void* mapping, std::size_t mapping_size) noexcept
+        : rows_(rows), mapping_(mapping), mapping_size_(mapping_size) {}
     void release() noexcept;
 
     costcore::CostRow* rows_ = nullptr;
-    void* block_ = nullptr;
-    std::size_t block_size_ = 0;
+    void* mapping_ = nullptr;
+    std::size_t mapping_size_ = 0;
 };
 
 }  // namespace streamcost
