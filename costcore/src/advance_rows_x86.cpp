@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
@@ -23,8 +22,6 @@ namespace costcore {
 namespace {
 
 using namespace block_loop;
-
-constexpr std::uint64_t whole_range = std::numeric_limits<Cost>::max();
 
 // Cells side by side in one register, in GCC's vector extensions: the compiler makes each
 // operation of the width of the register, with the instructions of the function it is inlined into.
@@ -116,9 +113,11 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 
 // Both variants but their run of blocks: the blocks where no sum can wrap (the signed comparison
 // leaves the whole range to them), 64 symbols' kinds at a time, and the wrapping loop over the rest.
-[[gnu::always_inline]] inline void advance_rows_x86(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                                    Cost cross_cost, Cost switch_cost, BlockRun* run) noexcept {
-    const std::size_t done = symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost);
+// Returns how many symbols the blocks took.
+[[gnu::always_inline]] inline std::size_t advance_rows_x86(CostRow* rows, const unsigned char* symbols,
+                                                           std::size_t count, Cost cross_cost, Cost switch_cost,
+                                                           BlockRun* run) noexcept {
+    const std::size_t done = symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_size);
     if (done != 0) {
         const BlockTables tables = make_block_tables(cross_cost, switch_cost);
         const std::size_t blocks = done / block_size;
@@ -132,18 +131,20 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
         }
     }
     wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    return done;
 }
 
 }  // namespace
 
-[[gnu::target("sse4.2")]] void advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                                  Cost cross_cost, Cost switch_cost) noexcept {
-    advance_rows_x86(rows, symbols, count, cross_cost, switch_cost, &run_blocks_sse42);
+[[gnu::target("sse4.2")]] std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols,
+                                                         std::size_t count, Cost cross_cost,
+                                                         Cost switch_cost) noexcept {
+    return advance_rows_x86(rows, symbols, count, cross_cost, switch_cost, &run_blocks_sse42);
 }
 
-[[gnu::target("avx2")]] void advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                               Cost cross_cost, Cost switch_cost) noexcept {
-    advance_rows_x86(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
+[[gnu::target("avx2")]] std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols,
+                                                      std::size_t count, Cost cross_cost, Cost switch_cost) noexcept {
+    return advance_rows_x86(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
 }
 
 }  // namespace costcore
