@@ -16,12 +16,16 @@ CpuFeatures detect() noexcept {
     // virtual machine.
     features.sse42 = CPU_FEATURE_ACTIVE(SSE4_2);
     features.avx2 = CPU_FEATURE_ACTIVE(AVX2);
+    features.avx512 = features.avx2 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
+                      CPU_FEATURE_ACTIVE(AVX512VL);
 #elif COSTCORE_X86_LOOPS
     // The compiler's run-time library fills its feature table from a constructor of its own, which
     // may not have run yet when this is reached from another constructor.
     __builtin_cpu_init();
     features.sse42 = __builtin_cpu_supports("sse4.2") != 0;
     features.avx2 = __builtin_cpu_supports("avx2") != 0;
+    features.avx512 = features.avx2 && __builtin_cpu_supports("avx512f") != 0 &&
+                      __builtin_cpu_supports("avx512bw") != 0 && __builtin_cpu_supports("avx512vl") != 0;
 #endif
     return features;
 }
