@@ -61,6 +61,8 @@ void advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t
                         Cost switch_cost) noexcept;
 void advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                        Cost switch_cost) noexcept;
+void advance_rows_avx512(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                         Cost switch_cost) noexcept;
 
 // An entry of the table below, named "portable", "sse4.2" or "avx2".
 using AdvanceRowsVariant = Variant<AdvanceRowsFunction>;

@@ -1,0 +1,74 @@
+// Blocks of eight symbols, for the variants whose registers hold four rows (AVX-512) or whose
+// loads and stores outrun the chain of four-symbol blocks (AVX2).
+//
+// The block argument of block_loop.hpp holds for any block length: row i + j = P_j (x) row i,
+// where P_j is the (min, +) product of the next j symbols' matrices. With blocks of eight, only
+// one step of the start-row chain is taken per eight symbols, half as many as with four. The
+// products come from two tables: P_1 .. P_4 by the block's first four kinds (block_loop.hpp's
+// tables), and P_5 .. P_8 by all eight kinds (256 patterns), made from them, since
+// P_{4 + j}(pattern) = P_j(last four kinds) (x) P_4(first four kinds).
+//
+// Why nothing wraps: every entry of P_j, and every sum formed while making it, is at most j * S
+// in magnitude (S as in block_loop.hpp), so at most 8 * S here; a block's candidates for row
+// i + j are row i's cells plus entries of P_j, bounded as before by start_bound + (i + j) * S.
+// symbols_in_blocks bounds both for the symbols it gives to blocks of eight.
+//
+// The start rows on the chain are carried biased by 2^63 (wrapping_loop.hpp's Carried), so that
+// each minimum there is one unsigned comparison. The tables the rows are made from hold their
+// products with 2^63 taken off, so that a carried start cell plus an entry is the plain sum: the
+// rows come out plain, with no step to take the bias off.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "block_loop.hpp"
+#include "costcore/recurrence.hpp"
+#include "wrapping_loop.hpp"
+
+namespace costcore::block_loop_8 {
+
+using wrapping_loop::Carried;
+
+inline constexpr std::size_t block_size = 8;
+inline constexpr std::size_t pattern_count = 256;
+inline constexpr std::size_t near_pattern_count = block_loop::pattern_count;
+// The loops take the kinds of 64 symbols at a time, and each block's pattern is the next byte.
+inline constexpr std::size_t blocks_per_kind_word = 8;
+// The fewest symbols of a call that take blocks of eight; fewer take blocks of four. Blocks of eight
+// pay for making their 42 KiB of tables (about 2.7 us on the AMD family-26 core, against 0.1 for
+// blocks of four) from about 34 000 symbols on, where they save 0.08 ns a symbol.
+inline constexpr std::size_t fewest_symbols = std::size_t{1} << 16;
+// Lanes of one half block's rows: four rows of two cells.
+inline constexpr std::size_t half_lanes = 8;
+
+// For a block whose start row is carried as {r0, r1}: rows 1 to 4 are, lane by lane,
+// min(r0 + near_from0[first four kinds][lane], r1 + near_from1[...][lane]), rows 5 to 8 the same
+// from far_from0[pattern] and far_from1[pattern] (lanes as in block_loop::BlockTables, rows 5 to 8
+// in place of 1 to 4), and the next block's start row, still carried, is
+// {min(r0 + next[pattern][0], r1 + next[pattern][1]), min(r0 + next[pattern][2], r1 + next[pattern][3])}
+// with unsigned minima. The row tables hold each product less 2^63, `next` the products as they are.
+struct BlockTables {
+    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_from0;
+    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_from1;
+    alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_from0;
+    alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_from1;
+    alignas(64) std::array<std::array<Carried, 4>, pattern_count> next;
+};
+
+// Fills `tables` for these costs. Only where symbols_in_blocks has given at least one block of
+// eight symbols. About 42 KiB: the caller keeps it on its stack or where it likes.
+void make_block_tables(BlockTables& tables, Cost cross_cost, Cost switch_cost) noexcept;
+
+// The next carried start row from {r0, r1} over the block of pattern `pattern`: the only work on
+// the chain.
+inline void advance_start(Carried& r0, Carried& r1, const std::array<Carried, 4>& next) noexcept {
+    const Carried next0 = std::min(r0 + next[0], r1 + next[1]);
+    const Carried next1 = std::min(r0 + next[2], r1 + next[3]);
+    r0 = next0;
+    r1 = next1;
+}
+
+}  // namespace costcore::block_loop_8
