@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "advance_rows.hpp"
+#include "block_loop_8.hpp"
 #include "costcore/answer_line.hpp"
 #include "variant_names.hpp"
 
@@ -438,6 +439,61 @@ TEST_P(AdvanceRowsVariants, EachPathAtItsEdges) {
             << c.path;
         EXPECT_EQ(costcore::sums_stay_in_range(start, count, c.cross_cost, c.switch_cost), c.in_range) << c.path;
         expect_agrees(RunCase{start, c.symbols, c.cross_cost, c.switch_cost});
+    }
+}
+
+// Calls long enough for the blocks of eight symbols (block_loop_8.hpp), ending at the edges of a
+// block of eight and of a kind word, and just short of the first length that takes them (blocks of
+// four there); costs for the blocks, for the wrapping loop after a run that may wrap, and any.
+TEST_P(AdvanceRowsVariants, CallsLongEnoughForBlocksOfEight) {
+    constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
+    const std::size_t lengths[] = {fewest - 1, fewest, fewest + 1, fewest + 7, fewest + 8, fewest + 9,
+                                   fewest + 63, fewest + 64, fewest + 65, fewest + 71, fewest + 72};
+    const EdgeCase costs[] = {
+        {3, 1}, {3, 2}, {-5, 7}, {7, -5}, {1000, -1000}, {Cost{1} << 40, 3},
+        {max_cost / (4 * static_cast<Cost>(fewest)), 0},      // the largest sums near the top
+        {two_to_62 + 3, two_to_62 - 5},                        // every step wraps
+    };
+    std::mt19937_64 random(14);
+    for (const std::size_t length : lengths) {
+        for (const EdgeCase& edge : costs) {
+            expect_agrees(RunCase{initial_row(edge.switch_cost), random_symbols(random, length), edge.cross_cost,
+                                  edge.switch_cost, random() % 4, random() % 64});
+        }
+        expect_agrees(RunCase{CostRow{{interesting_cost(random), interesting_cost(random)}},
+                              random_symbols(random, length), interesting_cost(random), interesting_cost(random),
+                              random() % 4, random() % 64});
+    }
+}
+
+// Every pattern of eight kinds, as blocks of eight see them: each of the 256 bytes' patterns in
+// turn, then the same stream with every byte value as a symbol.
+TEST_P(AdvanceRowsVariants, EveryPatternOfEightKinds) {
+    const std::size_t length = costcore::block_loop_8::fewest_symbols + 8 * 256;
+    std::string patterns(length, '0');
+    std::string any_bytes(length, '0');
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t pattern = (i / 8) % 256;
+        patterns[i] = (pattern >> (i % 8)) & 1 ? '1' : '0';
+        any_bytes[i] = patterns[i] == '0' ? '0' : static_cast<char>(i * 37 % 256 == '0' ? 0xb0 : i * 37 % 256);
+    }
+    const EdgeCase costs[] = {{3, 1}, {1, 0}, {0, 0}, {-3, 2}, {5, -7}, {1000, 999}};
+    for (const EdgeCase& edge : costs) {
+        expect_agrees(RunCase{initial_row(edge.switch_cost), patterns, edge.cross_cost, edge.switch_cost});
+        expect_agrees(RunCase{initial_row(edge.switch_cost), any_bytes, edge.cross_cost, edge.switch_cost});
+    }
+}
+
+// The wrapping loop over random 64-bit costs and start rows, and any byte as a symbol.
+TEST_P(AdvanceRowsVariants, WrappingStepsForRandomCostsAndAnyByte) {
+    std::mt19937_64 random(15);
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::string symbols(random() % 200, '0');
+        for (char& symbol : symbols) {
+            symbol = static_cast<char>(random() % 4 == 0 ? '0' : random() % 256);
+        }
+        expect_agrees(RunCase{CostRow{{static_cast<Cost>(random()), static_cast<Cost>(random())}}, symbols,
+                              static_cast<Cost>(random()), static_cast<Cost>(random()), random() % 4, random() % 64});
     }
 }
 
