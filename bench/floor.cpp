@@ -1,13 +1,25 @@
 // The floor for streamcost: the work that any program answering an instance this way has to do.
 // It reads standard input with large read(2) calls, makes its table exactly as streamcost does
-// (the same RowTable), and writes one 16-byte row per symbol, but runs no recurrence: row i holds
-// {i, symbol i - 1}, made from its own index and symbol alone, so that no row waits for another and
-// the stores go as fast as the memory system takes them. It prints the last row, so that
-// bench/run.sh can check it against the file (the symbol count, and the code of the last symbol).
+// (the same RowTable, whose huge pages are faulted in as the rows are written), and writes its
+// rows, but runs no recurrence: row i holds {i, symbol i - 1}, made from its own index and symbol
+// alone, so that no row waits for another and the stores go as fast as the memory system takes
+// them. They are the widest ordinary stores the processor runs: 64 bytes, four rows, where it has
+// AVX-512, 32 bytes (two rows) where it has AVX2, else one 16-byte row. (Streaming stores lose
+// here: the kernel has just zeroed each page into the cache.) `floor 16` writes one row per store
+// on every processor, the yardstick the figures were once taken against. It prints the last row,
+// so that bench/run.sh can check it against the file (the symbol count, and the code of the last
+// symbol).
 //
 // It trusts its input, the files make_instance writes: three numbers, white space, the symbols.
 // No error message, no white-space scan of the symbol token: those are streamcost's own costs.
 #include <unistd.h>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define FLOOR_WIDE_STORES 1
+#else
+#define FLOOR_WIDE_STORES 0
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -81,11 +93,81 @@ std::optional<Cost> read_number(Reader& reader) {
     return static_cast<Cost>(negative ? 0 - magnitude : magnitude);
 }
 
-// Writes rows[done + 1 ..] for a run of symbols.
+// Writes rows[done + 1 ..] for a run of symbols, one row per store.
 void write_rows(CostRow* rows, std::uint64_t done, const unsigned char* symbols, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         rows[done + i + 1] = CostRow{{static_cast<Cost>(done + i + 1), symbols[i]}};
     }
+}
+
+#if FLOOR_WIDE_STORES
+
+// How many of the `size` rows from `first` on to write one at a time, so that the rest start on a
+// boundary of `rows_per_store` rows and no store splits a cache line.
+std::size_t rows_before_boundary(const CostRow* first, std::size_t size, std::size_t rows_per_store) {
+    const std::size_t row_in_store = reinterpret_cast<std::uintptr_t>(first) / sizeof(CostRow) % rows_per_store;
+    const std::size_t head = row_in_store == 0 ? 0 : rows_per_store - row_in_store;
+    return head < size ? head : size;
+}
+
+// Two rows per 32-byte store: lanes {j, symbol, j + 1, symbol}.
+[[gnu::target("avx2")]] void write_rows_32(CostRow* rows, std::uint64_t done, const unsigned char* symbols,
+                                           std::size_t size) {
+    const std::size_t head = rows_before_boundary(rows + done + 1, size, 2);
+    write_rows(rows, done, symbols, head);
+    __m256i index = _mm256_setr_epi64x(static_cast<long long>(done + head + 1), 0,
+                                       static_cast<long long>(done + head + 2), 0);
+    const __m256i step = _mm256_setr_epi64x(2, 0, 2, 0);
+    std::size_t i = head;
+    for (; size - i >= 2; i += 2) {
+        std::uint16_t pair;
+        std::memcpy(&pair, symbols + i, sizeof pair);
+        const __m256i codes = _mm256_permute4x64_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(pair)), 0x50);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + done + i + 1), _mm256_blend_epi32(index, codes, 0xcc));
+        index = _mm256_add_epi64(index, step);
+    }
+    write_rows(rows, done + i, symbols + i, size - i);
+}
+
+// Four rows per 64-byte store.
+[[gnu::target("avx512f")]] void write_rows_64(CostRow* rows, std::uint64_t done, const unsigned char* symbols,
+                                              std::size_t size) {
+    const std::size_t head = rows_before_boundary(rows + done + 1, size, 4);
+    write_rows(rows, done, symbols, head);
+    const auto first = static_cast<long long>(done + head + 1);
+    __m512i index = _mm512_setr_epi64(first, 0, first + 1, 0, first + 2, 0, first + 3, 0);
+    const __m512i step = _mm512_set1_epi64(4);
+    const __m512i spread = _mm512_setr_epi64(0, 0, 1, 1, 2, 2, 3, 3);
+    std::size_t i = head;
+    for (; size - i >= 4; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, symbols + i, sizeof four);
+        // The zero-masked forms: GCC 12 warns that the plain ones read an uninitialised register.
+        const __m512i bytes = _mm512_maskz_cvtepu8_epi64(0xff, _mm_cvtsi32_si128(static_cast<int>(four)));
+        const __m512i codes = _mm512_maskz_permutexvar_epi64(0xff, spread, bytes);
+        _mm512_storeu_si512(rows + done + i + 1, _mm512_mask_blend_epi64(0xaa, index, codes));
+        index = _mm512_add_epi64(index, step);
+    }
+    write_rows(rows, done + i, symbols + i, size - i);
+}
+
+#endif
+
+using RowWriter = void(CostRow* rows, std::uint64_t done, const unsigned char* symbols, std::size_t size);
+
+// The widest stores this processor runs, or one row per store when `narrow` asks for it.
+RowWriter* row_writer(bool narrow) {
+#if FLOOR_WIDE_STORES
+    __builtin_cpu_init();
+    if (!narrow && __builtin_cpu_supports("avx512f")) {
+        return &write_rows_64;
+    }
+    if (!narrow && __builtin_cpu_supports("avx2")) {
+        return &write_rows_32;
+    }
+#endif
+    static_cast<void>(narrow);
+    return &write_rows;
 }
 
 int fail(const char* message) {
@@ -95,7 +177,12 @@ int fail(const char* message) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool narrow = argc == 2 && std::strcmp(argv[1], "16") == 0;
+    if (argc > 2 || (argc == 2 && !narrow)) {
+        return fail("usage: floor [16] < instance");
+    }
+    RowWriter* const write = row_writer(narrow);
     Reader reader;
     const std::optional<Cost> symbol_count = read_number(reader);
     const std::optional<Cost> cross_cost = read_number(reader);
@@ -118,7 +205,7 @@ int main() {
             const std::size_t available = reader.end - reader.position;
             const std::size_t size =
                 count - done < available ? static_cast<std::size_t>(count - done) : available;
-            write_rows(rows, done, reader.buffer.get() + reader.position, size);
+            write(rows, done, reader.buffer.get() + reader.position, size);
             reader.position += size;
             done += size;
         }

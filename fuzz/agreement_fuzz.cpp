@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "advance_rows.hpp"
+#include "block_loop.hpp"
 #include "costcore/answer_line.hpp"
 #include "costcore/recurrence.hpp"
 #include "fuzz_support.hpp"
@@ -296,7 +297,7 @@ std::string pick_decimal_sign(Choices& choose, Cost value) {
 std::string streamcost_number(Choices& choose, Cost value) {
     std::string text = pick_decimal_sign(choose, value);
     text.append(pick_zeros(choose, 300), '0');
-    return text + std::to_string(costcore::magnitude(value));
+    return text + std::to_string(costcore::block_loop::magnitude(value));
 }
 
 std::string streamcost_spelling(const Instance& instance, Choices& choose) {
@@ -351,7 +352,7 @@ std::string linecost_number(Choices& choose, Cost value) {
     const auto form = choose.in_range<std::size_t>(0, std::size(prefixes));
     if (form == std::size(prefixes)) {
         std::string text = pick_decimal_sign(choose, value);
-        const std::string digits = std::to_string(costcore::magnitude(value));
+        const std::string digits = std::to_string(costcore::block_loop::magnitude(value));
         text.append(pick_zeros(choose, max_run - text.size() - digits.size()), '0');
         return text + digits;
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "advance_rows.hpp"
+#include "block_loop.hpp"
 #include "block_loop_8.hpp"
 #include "costcore/answer_line.hpp"
 #include "variant_names.hpp"
@@ -189,26 +190,84 @@ TEST(Recurrence, TableLoopMatchesAdvanceRowFromAnyRow) {
     }
 }
 
-TEST(Recurrence, InRangeCheckBoundaries) {
-    using costcore::sums_stay_in_range;
-    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 1000000000, 10, 3));
-    // One step of cross_cost 1 from max_cost - 1 stays in range; two do not.
-    EXPECT_TRUE(sums_stay_in_range(CostRow{{max_cost - 1, 0}}, 1, 1, 0));
-    EXPECT_FALSE(sums_stay_in_range(CostRow{{max_cost - 1, 0}}, 2, 1, 0));
-    EXPECT_FALSE(sums_stay_in_range(CostRow{{min_cost, 0}}, 0, 1, 0));
-    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, two_to_62));
-    // The largest switch_cost that is taken, from either sign, and one past it.
-    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, max_cost / 4));
-    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, -(max_cost / 4)));
-    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, max_cost / 4 + 1));
-    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, 1, -(max_cost / 4) - 1));
-    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, max_cost, 0));
-    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 0, 1, 0));
-    // A start row at the top of the range, and no step: nothing is formed.
-    EXPECT_TRUE(sums_stay_in_range(CostRow{{max_cost, -max_cost}}, 0, 1, 0));
-    // The largest cross_cost that is taken: two steps of it stay just below the top.
-    EXPECT_TRUE(sums_stay_in_range(CostRow{{0, 0}}, 2, max_cost / 2, 0));
-    EXPECT_FALSE(sums_stay_in_range(CostRow{{0, 0}}, 1, max_cost / 2 + 1, 0));
+// --- The range check: how many symbols the blocks may take --------------------------------------
+
+using costcore::block_loop::symbols_in_blocks;
+using costcore::block_loop::whole_range;
+
+constexpr std::uint64_t below_2_62 = (std::uint64_t{1} << 62) - 1;
+
+struct RangeCheckCase {
+    const char* label;
+    std::uint64_t limit;
+    CostRow start;
+    std::size_t count;
+    Cost cross_cost;
+    Cost switch_cost;
+    std::size_t block_symbols;
+    std::size_t expected;
+};
+
+TEST(RangeCheck, SymbolsInBlocksAtEachBound) {
+    const RangeCheckCase cases[] = {
+        {"small costs, every symbol", whole_range, {{0, 0}}, 1000000000, 10, 3, 1, 1000000000},
+        {"small costs, whole blocks only", whole_range, {{0, 0}}, 1000000003, 10, 3, 4, 1000000000},
+        {"fewer symbols than a block", whole_range, {{0, 0}}, 3, 10, 3, 4, 0},
+        {"no symbols", whole_range, {{max_cost, -max_cost}}, 0, 1, 0, 1, 0},
+        // The top: the last p + cross_cost from max_cost - 1 is max_cost; one symbol more wraps.
+        {"one step to the top", whole_range, {{max_cost - 1, 0}}, 1, 1, 0, 1, 1},
+        {"the step past the top", whole_range, {{max_cost - 1, 0}}, 2, 1, 0, 1, 1},
+        {"a start at the top", whole_range, {{max_cost, 0}}, 1, 1, 0, 1, 0},
+        // The bottom: a step that never goes down keeps even min_cost in range.
+        {"a start at the bottom, rising", whole_range, {{min_cost, 0}}, 5, 1, 0, 1, 5},
+        {"a start at the bottom, falling", whole_range, {{min_cost, 0}}, 5, -1, 0, 1, 0},
+        {"falling to the bottom", whole_range, {{min_cost + 10, 0}}, 12, -1, 0, 1, 10},
+        {"falling by two to the bottom", whole_range, {{min_cost + 10, 0}}, 12, -2, 0, 1, 5},
+        // cross_cost up to max_cost: no block forms it, but the recurrence does.
+        {"cross_cost max_cost", whole_range, {{0, 0}}, 1, max_cost, 0, 1, 1},
+        {"cross_cost max_cost, two symbols", whole_range, {{0, 0}}, 2, max_cost, 0, 1, 1},
+        {"cross_cost max_cost, from -1", whole_range, {{-1, -1}}, 4, max_cost, 0, 4, 0},
+        {"cross_cost max_cost - 3, from 0", whole_range, {{0, 0}}, 4, max_cost - 3, 0, 4, 4},
+        {"cross_cost max_cost - 3, from 1", whole_range, {{1, 0}}, 4, max_cost - 3, 0, 4, 0},
+        {"cross_cost 10^18, a MiB of symbols", whole_range, initial_row(3), std::size_t{1} << 20,
+         1000000000000000000, 3, 8, std::size_t{1} << 20},
+        {"cross_cost 2^62", whole_range, initial_row(3), 1000000, two_to_62, 3, 4, 1000000},
+        {"cross_cost 2^62, below 2^62", below_2_62, initial_row(3), 1000000, two_to_62, 3, 4, 1000000},
+        {"cross_cost min_cost, from 0", whole_range, {{0, 0}}, 4, min_cost, 0, 1, 1},
+        {"cross_cost min_cost, from -1", whole_range, {{-1, 0}}, 4, min_cost, 0, 1, 0},
+        {"cross_cost min_cost + 1, from 0", whole_range, {{0, 0}}, 4, min_cost + 1, 0, 1, 1},
+        // switch_cost: 2 * switch_cost + 1 must be formed, and every step may rise by switch_cost + 1.
+        {"the largest switch_cost", whole_range, {{0, 0}}, 1, 1, two_to_62 - 1, 1, 1},
+        {"one past the largest switch_cost", whole_range, {{0, 0}}, 1, 1, two_to_62, 1, 0},
+        {"the smallest switch_cost", whole_range, {{0, 0}}, 1, 1, -two_to_62, 1, 1},
+        {"one below the smallest switch_cost", whole_range, {{0, 0}}, 1, 1, -two_to_62 - 1, 1, 0},
+        {"switch_cost 2^61, three symbols", whole_range, {{0, 0}}, 3, 1, two_to_62 / 2, 1, 2},
+        // The tables: block_symbols steps of 1, switch_cost + 1 or m = min(cross_cost,
+        // 2 * switch_cost + 1) must stay within the limit, even where the sums from the row do.
+        {"switch_cost + 1 of 2^60 - 1, below 2^62", below_2_62, {{0, 0}}, 4, 3, two_to_62 / 4 - 2, 4, 4},
+        {"m of 2^60 - 1, below 2^62", below_2_62, {{0, 0}}, 4, two_to_62 / 4 - 1, two_to_62 / 8, 4, 4},
+        {"m of 2^60, below 2^62", below_2_62, {{0, 0}}, 4, two_to_62 / 4, two_to_62 / 8, 4, 0},
+        {"m of -2^60, below 2^62", below_2_62, {{two_to_62 / 2, two_to_62 / 2}}, 4, -(two_to_62 / 4), 0, 4, 4},
+        {"m of -2^60 - 1, below 2^62", below_2_62, {{two_to_62 / 2, two_to_62 / 2}}, 4, -(two_to_62 / 4) - 1, 0, 4,
+         0},
+        {"m of 2^60 - 1, blocks of 8", whole_range, {{0, 0}}, 8, two_to_62 / 4 - 1, two_to_62 / 8, 8, 8},
+        {"m of 2^60, blocks of 8", whole_range, {{0, 0}}, 8, two_to_62 / 4, two_to_62 / 8, 8, 0},
+        {"m of -2^60, blocks of 8", whole_range, {{two_to_62, two_to_62}}, 8, -(two_to_62 / 4), 0, 8, 8},
+        {"m of -2^60 - 1, blocks of 8", whole_range, {{two_to_62, two_to_62}}, 8, -(two_to_62 / 4) - 1, 0, 8, 0},
+        // A variant's own limit bounds the blocks' sums, not p + cross_cost.
+        {"below 2^62: at the limit", below_2_62, {{two_to_62 - 5, 0}}, 4, 1, 0, 4, 4},
+        {"below 2^62: one past it", below_2_62, {{two_to_62 - 4, 0}}, 4, 1, 0, 4, 0},
+        {"below 2^62: blocks and more", below_2_62, {{two_to_62 - 9, 0}}, 13, 1, 0, 4, 8},
+        {"below 2^62: the bottom", below_2_62, {{-two_to_62 + 8, 0}}, 8, -1, 0, 4, 8},
+        {"below 2^62: past the bottom", below_2_62, {{-two_to_62 + 7, 0}}, 8, -1, 0, 4, 4},
+        {"below 2^62: a start under it, rising", below_2_62, {{-two_to_62 - 1, 0}}, 8, 1, 0, 4, 8},
+        {"below 2^62: a start further under it", below_2_62, {{-two_to_62 - 2, 0}}, 8, 1, 0, 4, 0},
+    };
+    for (const RangeCheckCase& c : cases) {
+        EXPECT_EQ(symbols_in_blocks(c.limit, c.start, c.count, c.cross_cost, c.switch_cost, c.block_symbols),
+                  c.expected)
+            << c.label;
+    }
 }
 
 // --- Every variant of advance_rows against advance_row -----------------------------------------
@@ -272,9 +331,45 @@ std::string describe(const RunCase& c) {
            " symbol_offset=" + std::to_string(c.symbol_offset);
 }
 
-// Empty when `function` writes exactly the rows advance_row gives and nothing past them; else
-// what differs first.
-std::string first_difference(AdvanceRowsFunction* function, const RunCase& c) {
+// What each variant's blocks take: the range its minimum holds on, and the symbols of a block, in
+// a call shorter than block_loop_8::fewest_symbols and in a longer one.
+struct BlockShape {
+    std::string_view variant;
+    std::uint64_t limit;
+    std::size_t block_symbols;
+    std::size_t long_call_block_symbols;
+};
+constexpr BlockShape block_shapes[] = {
+    {"portable", below_2_62, 4, 4},
+    {"sse4.2", whole_range, 4, 4},
+    {"avx2", whole_range, 4, 8},
+    {"avx512", whole_range, 4, 8},
+};
+
+const BlockShape* block_shape(std::string_view variant) {
+    for (const BlockShape& shape : block_shapes) {
+        if (shape.variant == variant) {
+            return &shape;
+        }
+    }
+    return nullptr;
+}
+
+// How many symbols of `c` the range check lets the blocks of `variant` take.
+std::size_t proven_block_symbols(const BlockShape& shape, const RunCase& c) {
+    const std::size_t count = c.symbols.size();
+    const std::size_t block_symbols =
+        count >= costcore::block_loop_8::fewest_symbols ? shape.long_call_block_symbols : shape.block_symbols;
+    return symbols_in_blocks(shape.limit, c.start, count, c.cross_cost, c.switch_cost, block_symbols);
+}
+
+// Empty when `variant` writes exactly the rows advance_row gives and nothing past them, and its
+// blocks take every symbol the range check proves; else what differs first.
+std::string first_difference(const AdvanceRowsVariant& variant, const RunCase& c) {
+    const BlockShape* const shape = block_shape(variant.name);
+    if (shape == nullptr) {
+        return "no block shape in this test for the variant";
+    }
     const std::size_t count = c.symbols.size();
     RowBuffer buffer(count + 1, c.row_offset_cells);
     CostRow* const rows = buffer.rows();
@@ -285,7 +380,7 @@ std::string first_difference(AdvanceRowsFunction* function, const RunCase& c) {
     unsigned char* const symbols = storage.bytes() + c.symbol_offset;
     std::copy(c.symbols.begin(), c.symbols.end(), symbols);
 
-    function(rows, symbols, count, c.cross_cost, c.switch_cost);
+    const std::size_t blocked = variant.function(rows, symbols, count, c.cross_cost, c.switch_cost);
 
     CostRow expected = c.start;
     for (std::size_t i = 0; i <= count; ++i) {
@@ -303,6 +398,10 @@ std::string first_difference(AdvanceRowsFunction* function, const RunCase& c) {
             return "row " + std::to_string(i) + " past the last was written";
         }
     }
+    if (blocked != proven_block_symbols(*shape, c)) {
+        return "the blocks took " + std::to_string(blocked) + " symbols, the range check proves " +
+               std::to_string(proven_block_symbols(*shape, c));
+    }
     return "";
 }
 
@@ -311,7 +410,7 @@ std::string first_difference(AdvanceRowsFunction* function, const RunCase& c) {
 class AdvanceRowsVariants : public testing_support::VariantTest<costcore::AdvanceRowsFunction> {
 protected:
     void expect_agrees(const RunCase& c) const {
-        EXPECT_EQ(first_difference(GetParam().function, c), "") << GetParam().name << ": " << describe(c);
+        EXPECT_EQ(first_difference(GetParam(), c), "") << GetParam().name << ": " << describe(c);
     }
 };
 
@@ -373,37 +472,54 @@ struct EdgeCase {
     Cost switch_cost;
 };
 
-// Start rows as far from 0 as the in-range check allows, and one further (which takes the
-// wrapping loop); and the same about the 2^62 that the portable blocks stay below. The blocked
-// loops' sums come closest to their limits here.
+// The farthest a start cell may lie from 0 on the side of `sign`, beside `near`, for the range
+// check with `limit` to prove all `length` symbols one at a time; 0 where no start row is too far
+// (a row that never falls is never too low) or where even 0 is.
+Cost farthest_start(std::uint64_t limit, Cost sign, Cost near, std::size_t length, EdgeCase edge) {
+    const auto proves_all = [&](Cost far) {
+        return symbols_in_blocks(limit, CostRow{{far, near}}, length, edge.cross_cost, edge.switch_cost, 1) == length;
+    };
+    Cost inside = 0;
+    Cost outside = sign * max_cost;
+    if (!proves_all(inside) || proves_all(outside)) {
+        return 0;
+    }
+    while (outside - inside != sign) {
+        const Cost middle = inside + (outside - inside) / 2;
+        (proves_all(middle) ? inside : outside) = middle;
+    }
+    return inside;
+}
+
+// Start rows as far from 0 as the range check allows, and one further (where the check proves
+// one symbol fewer); and the same about the 2^62 that the portable blocks stay below. The
+// blocked loops' sums come closest to their limits here.
 TEST_P(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
     const EdgeCase costs[] = {
         {3, 2}, {1, 0}, {-5, 7}, {7, -5}, {1000, -1000}, {Cost{1} << 40, 3}, {3, Cost{1} << 40},
         {max_cost / 8, 0}, {-(max_cost / 8), -(max_cost / 16)}, {max_cost / 5, max_cost / 11},
-        {two_to_62 / 8, 0}, {-(two_to_62 / 5), two_to_62 / 11},
+        {two_to_62 / 8, 0}, {-(two_to_62 / 5), two_to_62 / 11}, {1000000000000000000, 3},
+        {two_to_62, 3}, {max_cost / 2, 0}, {-1000000000000000000, 3},
     };
-    const std::uint64_t limits[] = {static_cast<std::uint64_t>(max_cost), static_cast<std::uint64_t>(two_to_62 - 1)};
     std::mt19937_64 random(13);
     for (const EdgeCase& edge : costs) {
-        const std::uint64_t step_bound = std::max({std::uint64_t{1}, costcore::magnitude(edge.cross_cost),
-                                                   costcore::magnitude(2 * edge.switch_cost + 1)});
-        for (const std::uint64_t limit : limits) {
+        for (const std::uint64_t limit : {whole_range, below_2_62}) {
             for (const std::size_t length : edge_lengths) {
-                if (length == 0 || length > limit / step_bound) {
-                    continue;
-                }
-                const auto reach = static_cast<Cost>(limit - length * step_bound);
-                for (const Cost beyond : {Cost{0}, Cost{1}}) {
-                    for (const Cost sign : {Cost{1}, Cost{-1}}) {
-                        const Cost far = sign * (reach + beyond);
-                        const Cost near = static_cast<Cost>(random() % 5) - 2;
+                for (const Cost sign : {Cost{1}, Cost{-1}}) {
+                    const Cost near = static_cast<Cost>(random() % 5) - 2;
+                    const Cost reach = farthest_start(limit, sign, near, length, edge);
+                    if (reach == 0) {
+                        continue;
+                    }
+                    for (const Cost far : {reach, reach + sign}) {
                         const bool far_first = (random() & 1) != 0;
                         const RunCase c{CostRow{{far_first ? far : near, far_first ? near : far}},
                                         random_symbols(random, length), edge.cross_cost, edge.switch_cost,
                                         random() % 4, random() % 64};
-                        EXPECT_EQ(costcore::sums_stay_within(limit, c.start, length, c.cross_cost, c.switch_cost),
-                                  beyond == 0)
-                            << "limit=" << limit << " " << describe(c);
+                        const std::size_t proven =
+                            symbols_in_blocks(limit, c.start, length, c.cross_cost, c.switch_cost, 1);
+                        EXPECT_TRUE(far == reach ? proven == length : proven < length)
+                            << "limit=" << limit << " proven=" << proven << " " << describe(c);
                         expect_agrees(c);
                     }
                 }
@@ -413,32 +529,29 @@ TEST_P(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
 }
 
 // Each path a variant can take, at its edges: the blocks, the portable variant's steps where sums
-// stay in range but may reach 2^62 (the others take their blocks there), and the wrapping loop.
+// stay in range but the blocks' may reach 2^62 (the others take their blocks there), and the
+// wrapping loop.
 TEST_P(AdvanceRowsVariants, EachPathAtItsEdges) {
     struct PathCase {
         const char* path;
+        CostRow start;
         std::string symbols;
-        Cost cross_cost;
-        Cost switch_cost;
-        bool below_2_62;  // whether no candidate can reach 2^62 in magnitude
-        bool in_range;    // whether no candidate can leave the signed 64-bit range
+        std::size_t below_2_62;  // how many symbols blocks whose sums stay below 2^62 may take
+        std::size_t in_range;    // how many symbols no candidate leaves the signed 64-bit range over
     };
     const PathCase cases[] = {
-        {"blocks, the largest sums below 2^62", "1111", two_to_62 / 4 - 1, 0, true, true},
-        {"in range, at 2^62", "1111", two_to_62 / 4, 0, false, true},
-        {"in range, at 2^62, blocks and more", "0110100111", two_to_62 / 8, 0, false, true},
-        {"in range, at the top", "1111", max_cost / 4, 0, false, true},
-        {"wrapping, one past the top", "11111", max_cost / 4, 0, false, false},
+        {"blocks, the largest sums below 2^62", {{two_to_62 - 5, 0}}, "1111", 4, 4},
+        {"in range, at 2^62", {{two_to_62 - 4, 0}}, "1111", 0, 4},
+        {"in range, at 2^62, blocks and more", {{two_to_62 - 5, 0}}, "0110100111", 4, 10},
+        {"in range, at the top", {{max_cost - 4, 0}}, "1111", 0, 4},
+        {"wrapping, one past the top", {{max_cost - 4, 0}}, "11111", 0, 4},
+        {"wrapping from the first symbol", {{max_cost, 0}}, "11111", 0, 0},
     };
     for (const PathCase& c : cases) {
-        const CostRow start = initial_row(c.switch_cost);
-        const auto count = static_cast<std::uint64_t>(c.symbols.size());
-        EXPECT_EQ(costcore::sums_stay_within(static_cast<std::uint64_t>(two_to_62 - 1), start, count, c.cross_cost,
-                                             c.switch_cost),
-                  c.below_2_62)
-            << c.path;
-        EXPECT_EQ(costcore::sums_stay_in_range(start, count, c.cross_cost, c.switch_cost), c.in_range) << c.path;
-        expect_agrees(RunCase{start, c.symbols, c.cross_cost, c.switch_cost});
+        const std::size_t count = c.symbols.size();
+        EXPECT_EQ(symbols_in_blocks(below_2_62, c.start, count, 1, 0, 4), c.below_2_62) << c.path;
+        EXPECT_EQ(symbols_in_blocks(whole_range, c.start, count, 1, 0, 1), c.in_range) << c.path;
+        expect_agrees(RunCase{c.start, c.symbols, 1, 0});
     }
 }
 

@@ -39,7 +39,8 @@ bool use_advance_rows_variant(std::string_view name) noexcept {
 
 void advance_rows(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                   Cost switch_cost) noexcept {
-    chosen()(rows, symbols, count, cross_cost, switch_cost);
+    // How many symbols went through the blocks is for the tests alone.
+    static_cast<void>(chosen()(rows, symbols, count, cross_cost, switch_cost));
 }
 
 }  // namespace costcore

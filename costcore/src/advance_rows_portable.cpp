@@ -1,6 +1,7 @@
 // advance_rows in plain C++, for every processor: the blocks of block_loop.hpp, which the compiler
 // turns into vector code of the baseline instruction set (SSE2 on x86-64), and one symbol at a time
-// wherever they cannot be used: with the sums known to stay in range, or wrapping.
+// wherever they cannot be used: with the sums known to stay in range, or wrapping, from where the
+// range check says.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -93,7 +94,7 @@ void advance_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blo
 }
 
 // One symbol at a time where no sum can wrap but the blocks cannot be used: the last few symbols,
-// and sums that may reach 2^62 (through the wrapping loop these go a quarter slower). Without wrap,
+// and sums of the blocks that may reach 2^62 (through the wrapping loop these go a quarter slower). Without wrap,
 // min(p + cross_cost, p + there_and_back) is p + min(cross_cost, there_and_back).
 void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                     Cost switch_cost) noexcept {
@@ -117,17 +118,21 @@ void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t cou
 
 }  // namespace
 
-void advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
-                           Cost switch_cost) noexcept {
-    if (!sums_stay_in_range(rows[0], count, cross_cost, switch_cost)) {
-        wrapping_loop::wrapping_steps(rows, symbols, count, cross_cost, switch_cost);
-        return;
+std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                                  Cost cross_cost, Cost switch_cost) noexcept {
+    const std::size_t blocked = symbols_in_blocks(block_limit, rows[0], count, cross_cost, switch_cost, block_size);
+    if (blocked != 0) {
+        advance_blocks(rows, symbols, blocked / block_size, make_block_tables(cross_cost, switch_cost));
     }
-    const std::size_t done = symbols_in_blocks(block_limit, rows[0], count, cross_cost, switch_cost);
-    if (done != 0) {
-        advance_blocks(rows, symbols, done / block_size, make_block_tables(cross_cost, switch_cost));
+    // From the row the blocks reached: the in-range steps for as long as nothing can wrap.
+    const std::size_t in_range = symbols_in_blocks(whole_range, rows[blocked], count - blocked, cross_cost,
+                                                   switch_cost, 1);
+    if (in_range != 0) {
+        in_range_steps(rows + blocked, symbols + blocked, in_range, cross_cost, switch_cost);
     }
-    in_range_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    const std::size_t done = blocked + in_range;
+    wrapping_loop::wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    return blocked;
 }
 
 }  // namespace costcore

@@ -26,15 +26,6 @@ namespace {
 
 using namespace block_loop;
 
-constexpr std::uint64_t whole_range = std::numeric_limits<Cost>::max();
-
-// Stand-in for the range check's symbols_in_blocks with a block length, until it is merged.
-constexpr std::size_t symbols_in_blocks_8(std::uint64_t limit, CostRow start, std::size_t count, Cost cross_cost,
-                                          Cost switch_cost) noexcept {
-    const std::size_t whole_blocks = count / 8 * 8;
-    return whole_blocks != 0 && sums_stay_within(limit, start, count, cross_cost, switch_cost) ? whole_blocks : 0;
-}
-
 // Cells side by side in one register, in GCC's vector extensions: the compiler makes each
 // operation of the width of the register, with the instructions of the function it is inlined into.
 using TwoCells = Cost __attribute__((vector_size(16)));   // one row, SSE4.2
@@ -267,7 +258,7 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 [[gnu::always_inline]] inline std::size_t advance_blocks_4(CostRow* rows, const unsigned char* symbols,
                                                            std::size_t count, Cost cross_cost, Cost switch_cost,
                                                            BlockRun* run) noexcept {
-    const std::size_t done = symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost);
+    const std::size_t done = symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_size);
     if (done != 0) {
         const BlockTables tables = make_block_tables(cross_cost, switch_cost);
         const std::size_t blocks = done / block_size;
@@ -287,7 +278,7 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 [[gnu::always_inline]] inline std::size_t advance_blocks_8(CostRow* rows, const unsigned char* symbols,
                                                            std::size_t count, Cost cross_cost, Cost switch_cost,
                                                            BlockRun8* run, KindsOf64* kinds_of_64_symbols) noexcept {
-    const std::size_t done = symbols_in_blocks_8(whole_range, rows[0], count, cross_cost, switch_cost);
+    const std::size_t done = symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
     if (done != 0) {
         run_all_blocks_8(rows, symbols, done / block_loop_8::block_size, cross_cost, switch_cost, run,
                          kinds_of_64_symbols);
@@ -297,32 +288,37 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 
 }  // namespace
 
-[[gnu::target("sse4.2")]] void advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                                  Cost cross_cost, Cost switch_cost) noexcept {
+[[gnu::target("sse4.2")]] std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols,
+                                                         std::size_t count, Cost cross_cost,
+                                                         Cost switch_cost) noexcept {
     const std::size_t done = advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_sse42);
     wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    return done;
 }
 
 // Blocks of eight measured 0.46 ns a symbol on the AMD family-26 core against 0.54 for blocks of
 // four: the four rows of a half block take two 32-byte operations, but the chain takes half the
 // steps and loads.
-[[gnu::target("avx2")]] void advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                               Cost cross_cost, Cost switch_cost) noexcept {
+[[gnu::target("avx2")]] std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols,
+                                                      std::size_t count, Cost cross_cost, Cost switch_cost) noexcept {
     const std::size_t done =
         count >= block_loop_8::fewest_symbols
             ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost, &run_blocks_8_avx2, &kinds_of_64_sse2)
             : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
     wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    return done;
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl,avx2")]] void advance_rows_avx512(CostRow* rows, const unsigned char* symbols,
-                                                                          std::size_t count, Cost cross_cost,
-                                                                          Cost switch_cost) noexcept {
+[[gnu::target("avx512f,avx512bw,avx512vl,avx2")]] std::size_t advance_rows_avx512(CostRow* rows,
+                                                                                 const unsigned char* symbols,
+                                                                                 std::size_t count, Cost cross_cost,
+                                                                                 Cost switch_cost) noexcept {
     const std::size_t done = count >= block_loop_8::fewest_symbols
                                  ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost,
                                                     &run_blocks_8_avx512, &kinds_of_64_avx512)
                                  : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
     wrapping_steps_avx512(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    return done;
 }
 
 }  // namespace costcore
