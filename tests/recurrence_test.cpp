@@ -579,6 +579,30 @@ TEST_P(AdvanceRowsVariants, CallsLongEnoughForBlocksOfEight) {
     }
 }
 
+// Long calls from start rows as far from 0 as the range check allows, and one further: there the
+// blocks of eight stop short of the end, and the last block's sums and the products of eight
+// symbols come closest to the top or the bottom of the range.
+TEST_P(AdvanceRowsVariants, BlocksOfEightAtTheRangeCheckThreshold) {
+    constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
+    const EdgeCase costs[] = {{3, 1}, {-5, 7}, {7, -5}, {1000000000000000000, 3}, {-1000000, 2}};
+    std::mt19937_64 random(16);
+    for (const EdgeCase& edge : costs) {
+        for (const std::size_t length : {fewest, fewest + 7, fewest + 64}) {
+            for (const Cost sign : {Cost{1}, Cost{-1}}) {
+                const Cost near = static_cast<Cost>(random() % 5) - 2;
+                const Cost reach = farthest_start(whole_range, sign, near, length, edge);
+                if (reach == 0) {
+                    continue;
+                }
+                for (const Cost far : {reach, reach + sign}) {
+                    expect_agrees(RunCase{CostRow{{far, near}}, random_symbols(random, length), edge.cross_cost,
+                                          edge.switch_cost, random() % 4, random() % 64});
+                }
+            }
+        }
+    }
+}
+
 // Every pattern of eight kinds, as blocks of eight see them: each of the 256 bytes' patterns in
 // turn, then the same stream with every byte value as a symbol.
 TEST_P(AdvanceRowsVariants, EveryPatternOfEightKinds) {
