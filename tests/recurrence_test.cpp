@@ -603,6 +603,54 @@ TEST_P(AdvanceRowsVariants, BlocksOfEightAtTheRangeCheckThreshold) {
     }
 }
 
+// --- The exact edges of the range -------------------------------------------------------------
+//
+// Both bounds of the range check are reached, so a check one step too loose lets the blocks run
+// over a sum that wraps, and one too tight keeps them from symbols they could take.
+
+// From {h, h} with switch_cost 0 row i is {h + i, h + i}, whatever the symbols, and with h =
+// beyond the largest candidate for row `edge` is p + cross_cost = max_cost + beyond.
+RunCase largest_candidate_at(std::size_t edge, std::size_t count, Cost beyond, std::mt19937_64& random) {
+    return RunCase{CostRow{{beyond, beyond}}, random_symbols(random, count), max_cost - static_cast<Cost>(edge - 1), 0,
+                   random() % 4, random() % 64};
+}
+
+// With '0' symbols, cross_cost -K and switch_cost s, the cheapest way stays in state 1: row i's
+// cell 1 is s + i * cross_cost, which is min_cost - beyond at row `edge` for s = edge * K - 2^63
+// - beyond. K is the least for which 2 * s + 1 > cross_cost: a sum p + 2 * s + 1 then stays in
+// range where p + cross_cost first falls out of it, so the blocks (which take the smaller of the
+// two) would pick another candidate than the recurrence.
+RunCase smallest_candidate_at(std::size_t edge, std::size_t count, Cost beyond, std::mt19937_64& random) {
+    // K * (2 * edge + 1) > 2^64 + 2 * beyond - 1, in 64 bits: 2^64 - 1 = all_ones.
+    const std::uint64_t all_ones = ~std::uint64_t{0};
+    const std::uint64_t divisor = 2 * edge + 1;
+    const auto extra = static_cast<std::uint64_t>(2 * beyond);
+    const std::uint64_t k = all_ones / divisor + (all_ones % divisor + extra) / divisor + 1;
+    const auto switch_cost = static_cast<Cost>(edge * k - (std::uint64_t{1} << 63) - static_cast<std::uint64_t>(beyond));
+    return RunCase{initial_row(switch_cost), std::string(count, '0'), -static_cast<Cost>(k), switch_cost,
+                   random() % 4, random() % 64};
+}
+
+TEST_P(AdvanceRowsVariants, LargestAndSmallestCandidateAtTheEdge) {
+    constexpr std::size_t edges[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256};
+    std::mt19937_64 random(14);
+    for (const std::size_t edge : edges) {
+        for (const std::size_t past : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+            for (const Cost beyond : {Cost{0}, Cost{1}}) {
+                for (const RunCase& c : {largest_candidate_at(edge, edge + past, beyond, random),
+                                         smallest_candidate_at(edge, edge + past, beyond, random)}) {
+                    // The check proves the symbols up to the edge, and one fewer past it.
+                    const std::size_t proven = edge - static_cast<std::size_t>(beyond);
+                    EXPECT_EQ(symbols_in_blocks(whole_range, c.start, c.symbols.size(), c.cross_cost, c.switch_cost, 1),
+                              proven)
+                        << describe(c);
+                    expect_agrees(c);
+                }
+            }
+        }
+    }
+}
+
 // Every pattern of eight kinds, as blocks of eight see them: each of the 256 bytes' patterns in
 // turn, then the same stream with every byte value as a symbol.
 TEST_P(AdvanceRowsVariants, EveryPatternOfEightKinds) {

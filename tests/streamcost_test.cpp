@@ -131,6 +131,50 @@ std::string symbols_to_buffer_end(std::size_t past_end, std::size_t tail, char s
     return head + std::string(count + past_end, symbol);
 }
 
+// An instance of edge + 1 '1' symbols with switch_cost 0, each row then {i, i} from row 0 on, and
+// the largest candidate p + cross_cost reaching max_cost at symbol `edge`, plus `beyond`: the last
+// symbol's sum wraps, and decides the answer.
+struct EdgeInstance {
+    std::string input;
+    std::string answer;
+};
+
+// Every edge instance's numbers take this many bytes, blanks included, so that the first read
+// holds the same symbols in each.
+constexpr std::size_t edge_header = 64;
+static_assert((read_buffer_size - edge_header) % 8 == 0, "the edge rows expect whole blocks in the first read");
+
+EdgeInstance edge_instance(std::size_t count, std::int64_t cross_cost, std::int64_t switch_cost, char symbol) {
+    costcore::CostRow row = costcore::initial_row(switch_cost);
+    for (std::size_t i = 0; i < count; ++i) {
+        row = costcore::advance_row(row, static_cast<unsigned char>(symbol), cross_cost, switch_cost);
+    }
+    std::string input = std::to_string(count) + " " + std::to_string(cross_cost) + " " + std::to_string(switch_cost);
+    input.resize(edge_header, ' ');
+    return {input + std::string(count, symbol), std::to_string(costcore::final_cost(row))};
+}
+
+EdgeInstance largest_sum_at(std::size_t edge, std::int64_t beyond) {
+    constexpr std::int64_t max_cost = INT64_MAX;
+    return edge_instance(edge + 1, max_cost - static_cast<std::int64_t>(edge - 1) + beyond, 0, '1');
+}
+
+// An instance of `edge` '0' symbols whose smallest candidate, at the last, is min_cost - beyond:
+// with cross_cost -K and switch_cost s, the cheapest way stays in state 1 and row i's cell 1 is
+// s + i * cross_cost, for s = edge * K - 2^63 - beyond. K is the least for which 2 * s + 1 >
+// cross_cost, so that with beyond 1 the sum p + 2 * s + 1 stays in range where p + cross_cost
+// wraps, and decides the answer (the blocks, which take the smaller of the two, would not).
+EdgeInstance smallest_sum_at(std::size_t edge, std::int64_t beyond) {
+    // K * (2 * edge + 1) > 2^64 + 2 * beyond - 1, in 64 bits.
+    const std::uint64_t all_ones = ~std::uint64_t{0};
+    const std::uint64_t divisor = 2 * edge + 1;
+    const auto extra = static_cast<std::uint64_t>(2 * beyond);
+    const std::uint64_t k = all_ones / divisor + (all_ones % divisor + extra) / divisor + 1;
+    const auto switch_cost =
+        static_cast<std::int64_t>(edge * k - (std::uint64_t{1} << 63) - static_cast<std::uint64_t>(beyond));
+    return edge_instance(edge, -static_cast<std::int64_t>(k), switch_cost, '0');
+}
+
 // Symbols split over reads of many sizes, the buffer still holding other bytes from the read
 // before (a scan that looks past the bytes a read filled sees them), and tokens and white space
 // that reach the read buffer's last byte or one byte past it (in the sanitize build a look one
@@ -139,7 +183,30 @@ TEST(StreamcostRun, SymbolsSplitOverReads) {
     const std::string ones(3 << 20, '1');
     const std::string long_token = std::to_string(ones.size() + 1) + " 10 3 0" + ones;
     const std::string long_answer = std::to_string(1 + 3 + ones.size());
+    // Where the range check's proof ends: at the first read's last symbol and the one before, and
+    // in the second read (streamcost goes on from there with the row the first read reached);
+    // always also where a check one symbol too loose would let one more block of 4 or 8 run over
+    // the symbol whose sum wraps (the first read holds a multiple of 8 symbols).
+    const std::size_t first_read = read_buffer_size - edge_header;
+    const std::size_t before_block = first_read / 8 * 8 - 1;
+    const EdgeInstance edges[] = {
+        largest_sum_at(first_read - 1, 0), largest_sum_at(first_read - 1, 1), largest_sum_at(first_read, 0),
+        largest_sum_at(first_read, 1),     largest_sum_at(before_block, 0),   largest_sum_at(first_read + 7, 0),
+        smallest_sum_at(first_read, 0),    smallest_sum_at(first_read, 1),    smallest_sum_at(first_read + 8, 0),
+        smallest_sum_at(first_read + 8, 1),
+    };
     const SplitCase cases[] = {
+        {"the largest sum max_cost, then a wrap at the first read's last symbol", edges[0].input, {}, edges[0].answer},
+        {"the largest sum max_cost + 1 before the first read's last symbol", edges[1].input, {}, edges[1].answer},
+        {"the largest sum max_cost at the first read's last symbol", edges[2].input, {}, edges[2].answer},
+        {"the largest sum max_cost + 1 at the first read's last symbol", edges[3].input, {}, edges[3].answer},
+        {"the largest sum max_cost before a block boundary of the first read", edges[4].input, {}, edges[4].answer},
+        {"the largest sum max_cost before a block boundary of the second read", edges[5].input, {}, edges[5].answer},
+        {"the smallest sum min_cost at the first read's last symbol", edges[6].input, {}, edges[6].answer},
+        {"the smallest sum min_cost - 1 at the first read's last symbol", edges[7].input, {}, edges[7].answer},
+        {"the smallest sum min_cost at a block boundary of the second read", edges[8].input, {}, edges[8].answer},
+        {"the smallest sum min_cost - 1 at a block boundary of the second read", edges[9].input, {},
+         edges[9].answer},
         {"earlier blanks behind four symbols", "8 3 1  " "0000" "0000\n", {7, 4, 5}, "8"},
         {"an earlier symbol behind four symbols", "10 3 1 00000" "1111" "0\n", {12, 4, 2}, "12"},
         {"one byte, then many", "9 2 2 " "0" "10101010 9", {6, 1, 5, 2, 1}, "13"},
