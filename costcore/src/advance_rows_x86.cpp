@@ -158,12 +158,16 @@ struct SignedOf<EightLanes> {
     using type = EightCells;
 };
 
-// Writes four rows from `out` on: lane by lane, min(start0 + from0, start1 + from1).
+// Writes four rows from `out` on: lane by lane, min(start0 + from0, start1 + from1), with the
+// carried start cells in every lane. The cells come as scalars, not registers: a vector argument
+// of a function compiled without the instructions for it is another calling convention.
 template <typename Lanes>
-[[gnu::always_inline]] inline void write_four_rows(CostRow* out, Lanes start0, Lanes start1, const Cost* from0,
-                                                   const Cost* from1) noexcept {
+[[gnu::always_inline]] inline void write_four_rows(CostRow* out, Carried start_cell0, Carried start_cell1,
+                                                   const Cost* from0, const Cost* from1) noexcept {
     using Cells = typename SignedOf<Lanes>::type;
     constexpr std::size_t lanes = sizeof(Lanes) / sizeof(Cost);
+    const Lanes start0 = Lanes{} + start_cell0;
+    const Lanes start1 = Lanes{} + start_cell1;
     for (std::size_t lane = 0; lane < block_loop_8::half_lanes; lane += lanes) {
         Lanes via0;
         Lanes via1;
@@ -188,12 +192,13 @@ template <typename Lanes>
         const auto pattern = static_cast<std::size_t>(kinds % block_loop_8::pattern_count);
         const std::size_t near = pattern % block_loop_8::near_pattern_count;
         kinds >>= block_loop_8::block_size;
-        const Lanes start0 = Lanes{} + r0;
-        const Lanes start1 = Lanes{} + r1;
+        const Carried start0 = r0;
+        const Carried start1 = r1;
         block_loop_8::advance_start(r0, r1, tables.next[pattern]);
         CostRow* const rows = out + block * block_loop_8::block_size;
-        write_four_rows(rows, start0, start1, tables.near_from0[near].data(), tables.near_from1[near].data());
-        write_four_rows(rows + 4, start0, start1, tables.far_from0[pattern].data(), tables.far_from1[pattern].data());
+        write_four_rows<Lanes>(rows, start0, start1, tables.near_from0[near].data(), tables.near_from1[near].data());
+        write_four_rows<Lanes>(rows + 4, start0, start1, tables.far_from0[pattern].data(),
+                               tables.far_from1[pattern].data());
     }
     return CarriedRow{r0, r1};
 }
