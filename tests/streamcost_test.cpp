@@ -415,6 +415,45 @@ TEST(FindWhiteSpace, EachSeparatorAtEachPosition) {
     EXPECT_EQ(streamcost::find_white_space(begin, begin + symbols.size()), begin + symbols.size());
 }
 
+// Each separator at each place of three 64-byte steps and the bytes after them, alone or after
+// control bytes (below 0x21, so that their step is looked at byte by byte) in the same step, and
+// control bytes alone; the range ends where the text does.
+TEST(FindWhiteSpace, EachSeparatorAtEachPlaceOfALongToken) {
+    struct ScanCase {
+        const char* label;
+        std::size_t length;
+        char separator;          // at `position`; 0: none
+        char earlier;            // at every place before it in its 64-byte step; 0: '1'
+        bool earlier_steps_too;  // and at every place of the steps before
+    };
+    const ScanCase cases[] = {
+        {"a blank", 200, ' ', 0, false},
+        {"a tab", 200, '\t', 0, false},
+        {"a carriage return", 200, '\r', 0, false},
+        {"a blank after control bytes", 200, ' ', '\x01', false},
+        {"a line end after 0x1f", 200, '\n', '\x1f', false},
+        {"a vertical tab after 0x08", 200, '\v', '\x08', false},
+        {"a form feed after 0x0e", 200, '\f', '\x0e', false},
+        {"a blank after a token of control bytes", 200, ' ', '\x01', true},
+    };
+    for (const ScanCase& c : cases) {
+        for (std::size_t position = 0; position < c.length; ++position) {
+            std::string text(c.length, '1');
+            for (std::size_t i = c.earlier_steps_too ? 0 : position / 64 * 64; c.earlier != 0 && i < position; ++i) {
+                text[i] = c.earlier;
+            }
+            text[position] = c.separator;
+            const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+            EXPECT_EQ(streamcost::find_white_space(begin, begin + text.size()) - begin,
+                      static_cast<std::ptrdiff_t>(position))
+                << c.label << " at " << position;
+            // Cut before the separator: no white space in range.
+            EXPECT_EQ(streamcost::find_white_space(begin, begin + position), begin + position)
+                << c.label << " cut at " << position;
+        }
+    }
+}
+
 
 // The sizes a run asked its buffer source for, and the most it hands out.
 std::vector<std::size_t> requested_sizes;

@@ -17,12 +17,13 @@ namespace {
 
 using namespace block_loop;
 
-// The blocks take a minimum from the sign of a difference, which must not overflow: no candidate
-// may reach 2^62 in magnitude.
+// The blocks take a minimum from the sign of a difference, which must not overflow: every sum of
+// theirs must lie in [-2^62, 2^62 - 1].
 constexpr std::uint64_t block_limit = (std::uint64_t{1} << 62) - 1;
 
-// min(a, b) for |a|, |b| < 2^62, where a - b cannot overflow, from the sign of a - b: unlike a
-// comparison, this has a vector form on every processor (SSE2 has no 64-bit comparison).
+// min(a, b) for a and b in [-2^62, 2^62 - 1], where a - b cannot overflow, from the sign of
+// a - b: unlike a comparison, this has a vector form on every processor (SSE2 has no 64-bit
+// comparison).
 constexpr Cost min_below_2_62(Cost a, Cost b) noexcept {
     const Cost difference = a - b;
     return b + (difference & (difference >> 63));
