@@ -1,8 +1,9 @@
-// advance_rows for x86-64 processors with SSE4.2 or AVX2, which bring the signed 64-bit
-// comparison: the blocks of block_loop.hpp with one body for both, and a wrapping loop with both
-// cells in one register. Each variant carries its own target attribute, so this file is built for
-// the baseline like every other, and the variants are only called where cpu_features() has found
-// their instruction set.
+// advance_rows for x86-64 processors with SSE4.2, AVX2 or AVX-512, which bring the signed 64-bit
+// comparison (and AVX-512 the signed 64-bit minimum): the blocks of four of block_loop.hpp with one
+// body for all, the blocks of eight of block_loop_8.hpp with one body for AVX2 and AVX-512, and
+// wrapping loops with both cells in one register. Each variant carries its own target attribute, so
+// this file is built for the baseline like every other, and the variants are only called where
+// cpu_features() has found their instruction set.
 #include "costcore/cpu_features.hpp"
 
 #if COSTCORE_X86_LOOPS
@@ -13,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
@@ -221,6 +221,7 @@ template <typename Lanes>
     return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(symbols), _mm512_set1_epi8('0'));
 }
 
+// kinds_of_64 out of line, where a variant takes it by its address.
 std::uint64_t kinds_of_64_sse2(const unsigned char* symbols) noexcept { return kinds_of_64(symbols); }
 
 // The kinds of `count` symbols (fewer than 64) from `symbols` on, bit i for symbol i.
@@ -283,7 +284,8 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 [[gnu::always_inline]] inline std::size_t advance_blocks_8(CostRow* rows, const unsigned char* symbols,
                                                            std::size_t count, Cost cross_cost, Cost switch_cost,
                                                            BlockRun8* run, KindsOf64* kinds_of_64_symbols) noexcept {
-    const std::size_t done = symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
+    const std::size_t done =
+        symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
     if (done != 0) {
         run_all_blocks_8(rows, symbols, done / block_loop_8::block_size, cross_cost, switch_cost, run,
                          kinds_of_64_symbols);
