@@ -447,9 +447,13 @@ TEST(FindWhiteSpace, EachSeparatorAtEachPlaceOfALongToken) {
             EXPECT_EQ(streamcost::find_white_space(begin, begin + text.size()) - begin,
                       static_cast<std::ptrdiff_t>(position))
                 << c.label << " at " << position;
-            // Cut before the separator: no white space in range.
-            EXPECT_EQ(streamcost::find_white_space(begin, begin + position), begin + position)
-                << c.label << " cut at " << position;
+            // Cut up to 16 bytes before the separator, into a block of exactly that size (the
+            // sanitize build reports a look past it): no white space in range, however near.
+            for (std::size_t cut = position < 16 ? 0 : position - 16; cut <= position; ++cut) {
+                const std::vector<unsigned char> exact(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
+                EXPECT_EQ(streamcost::find_white_space(exact.data(), exact.data() + cut), exact.data() + cut)
+                    << c.label << " at " << position << ", cut at " << cut;
+            }
         }
     }
 }
