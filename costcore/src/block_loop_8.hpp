@@ -8,10 +8,11 @@
 // tables), and P_5 .. P_8 by all eight kinds (256 patterns), made from them, since
 // P_{4 + j}(pattern) = P_j(last four kinds) (x) P_4(first four kinds).
 //
-// Why nothing wraps: every entry of P_j, and every sum formed while making it, is at most j * S
-// in magnitude (S as in block_loop.hpp), so at most 8 * S here; a block's candidates for row
-// i + j are row i's cells plus entries of P_j, bounded as before by start_bound + (i + j) * S.
-// symbols_in_blocks bounds both for the symbols it gives to blocks of eight.
+// Why nothing wraps: the argument of block_loop.hpp's symbols_in_blocks holds for blocks of any
+// length B, and it is asked with B = 8. Every entry of P_5 .. P_8 here, and each sum formed while
+// making one (an entry of P_j(last) plus one of P_4(first)), is the cost of one path over at most
+// eight symbols, which the check bounds for B = 8; and a block's sums are row i's cells plus
+// entries of P_j, j = 1 .. 8, which its bound (2) covers.
 //
 // The start rows on the chain are carried biased by 2^63 (wrapping_loop.hpp's Carried), so that
 // each minimum there is one unsigned comparison. The tables the rows are made from hold their
