@@ -1,6 +1,7 @@
-// The recurrence one symbol at a time, exact for any costs: the loop every variant of advance_rows
-// runs where a sum may wrap. No block form exists there (min(a, b) + c is not min(a + c, b + c)
-// once a sum wraps), so each step lies on the chain, and the loop is as short as the chain allows.
+// The recurrence one symbol at a time, exact for any costs: the portable variant's loop where a sum
+// may wrap (the x86 variants have theirs in vector registers), and the biased form of a cost that
+// the blocks of eight carry on their chain. No block form exists where a sum may wrap (min(a, b) + c
+// is not min(a + c, b + c) once a sum wraps), so each step lies on the chain.
 #pragma once
 
 #include <cstddef>
