@@ -14,6 +14,7 @@
 
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
+#include "block_loop_8.hpp"
 #include "common/answer_line.hpp"
 #include "variant_names.hpp"
 
@@ -330,16 +331,19 @@ std::string describe(const RunCase& c) {
            " symbol_offset=" + std::to_string(c.symbol_offset);
 }
 
-// What each variant's blocks take: the range its minimum holds on, and the symbols of a block.
+// What each variant's blocks take: the range its minimum holds on, and the symbols of a block, in
+// a call shorter than block_loop_8::fewest_symbols and in a longer one.
 struct BlockShape {
     std::string_view variant;
     std::uint64_t limit;
     std::size_t block_symbols;
+    std::size_t long_call_block_symbols;
 };
 constexpr BlockShape block_shapes[] = {
-    {"portable", below_2_62, 4},
-    {"sse4.2", whole_range, 4},
-    {"avx2", whole_range, 4},
+    {"portable", below_2_62, 4, 4},
+    {"sse4.2", whole_range, 4, 4},
+    {"avx2", whole_range, 4, 8},
+    {"avx512", whole_range, 4, 8},
 };
 
 const BlockShape* block_shape(std::string_view variant) {
@@ -353,7 +357,10 @@ const BlockShape* block_shape(std::string_view variant) {
 
 // How many symbols of `c` the range check lets the blocks of `variant` take.
 std::size_t proven_block_symbols(const BlockShape& shape, const RunCase& c) {
-    return symbols_in_blocks(shape.limit, c.start, c.symbols.size(), c.cross_cost, c.switch_cost, shape.block_symbols);
+    const std::size_t count = c.symbols.size();
+    const std::size_t block_symbols =
+        count >= costcore::block_loop_8::fewest_symbols ? shape.long_call_block_symbols : shape.block_symbols;
+    return symbols_in_blocks(shape.limit, c.start, count, c.cross_cost, c.switch_cost, block_symbols);
 }
 
 // Empty when `variant` writes exactly the rows advance_row gives and nothing past them, and its
@@ -548,6 +555,54 @@ TEST_P(AdvanceRowsVariants, EachPathAtItsEdges) {
     }
 }
 
+// Calls long enough for the blocks of eight symbols (block_loop_8.hpp), ending at the edges of a
+// block of eight and of a kind word, and just short of the first length that takes them (blocks of
+// four there); costs for the blocks, for the wrapping loop after a run that may wrap, and any.
+TEST_P(AdvanceRowsVariants, CallsLongEnoughForBlocksOfEight) {
+    constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
+    const std::size_t lengths[] = {fewest - 1, fewest, fewest + 1, fewest + 7, fewest + 8, fewest + 9,
+                                   fewest + 63, fewest + 64, fewest + 65, fewest + 71, fewest + 72};
+    const EdgeCase costs[] = {
+        {3, 1}, {3, 2}, {-5, 7}, {7, -5}, {1000, -1000}, {Cost{1} << 40, 3},
+        {max_cost / (4 * static_cast<Cost>(fewest)), 0},      // the largest sums near the top
+        {two_to_62 + 3, two_to_62 - 5},                        // every step wraps
+    };
+    std::mt19937_64 random(14);
+    for (const std::size_t length : lengths) {
+        for (const EdgeCase& edge : costs) {
+            expect_agrees(RunCase{initial_row(edge.switch_cost), random_symbols(random, length), edge.cross_cost,
+                                  edge.switch_cost, random() % 4, random() % 64});
+        }
+        expect_agrees(RunCase{CostRow{{interesting_cost(random), interesting_cost(random)}},
+                              random_symbols(random, length), interesting_cost(random), interesting_cost(random),
+                              random() % 4, random() % 64});
+    }
+}
+
+// Long calls from start rows as far from 0 as the range check allows, and one further: there the
+// blocks of eight stop short of the end, and the last block's sums and the products of eight
+// symbols come closest to the top or the bottom of the range.
+TEST_P(AdvanceRowsVariants, BlocksOfEightAtTheRangeCheckThreshold) {
+    constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
+    const EdgeCase costs[] = {{3, 1}, {-5, 7}, {7, -5}, {1000000000000000000, 3}, {-1000000, 2}};
+    std::mt19937_64 random(16);
+    for (const EdgeCase& edge : costs) {
+        for (const std::size_t length : {fewest, fewest + 7, fewest + 64}) {
+            for (const Cost sign : {Cost{1}, Cost{-1}}) {
+                const Cost near = static_cast<Cost>(random() % 5) - 2;
+                const Cost reach = farthest_start(whole_range, sign, near, length, edge);
+                if (reach == 0) {
+                    continue;
+                }
+                for (const Cost far : {reach, reach + sign}) {
+                    expect_agrees(RunCase{CostRow{{far, near}}, random_symbols(random, length), edge.cross_cost,
+                                          edge.switch_cost, random() % 4, random() % 64});
+                }
+            }
+        }
+    }
+}
+
 // --- The exact edges of the range -------------------------------------------------------------
 //
 // Both bounds of the range check are reached, so a check one step too loose lets the blocks run
@@ -593,6 +648,37 @@ TEST_P(AdvanceRowsVariants, LargestAndSmallestCandidateAtTheEdge) {
                 }
             }
         }
+    }
+}
+
+// Every pattern of eight kinds, as blocks of eight see them: each of the 256 bytes' patterns in
+// turn, then the same stream with every byte value as a symbol.
+TEST_P(AdvanceRowsVariants, EveryPatternOfEightKinds) {
+    const std::size_t length = costcore::block_loop_8::fewest_symbols + 8 * 256;
+    std::string patterns(length, '0');
+    std::string any_bytes(length, '0');
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::size_t pattern = (i / 8) % 256;
+        patterns[i] = (pattern >> (i % 8)) & 1 ? '1' : '0';
+        any_bytes[i] = patterns[i] == '0' ? '0' : static_cast<char>(i * 37 % 256 == '0' ? 0xb0 : i * 37 % 256);
+    }
+    const EdgeCase costs[] = {{3, 1}, {1, 0}, {0, 0}, {-3, 2}, {5, -7}, {1000, 999}};
+    for (const EdgeCase& edge : costs) {
+        expect_agrees(RunCase{initial_row(edge.switch_cost), patterns, edge.cross_cost, edge.switch_cost});
+        expect_agrees(RunCase{initial_row(edge.switch_cost), any_bytes, edge.cross_cost, edge.switch_cost});
+    }
+}
+
+// The wrapping loop over random 64-bit costs and start rows, and any byte as a symbol.
+TEST_P(AdvanceRowsVariants, WrappingStepsForRandomCostsAndAnyByte) {
+    std::mt19937_64 random(15);
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::string symbols(random() % 200, '0');
+        for (char& symbol : symbols) {
+            symbol = static_cast<char>(random() % 4 == 0 ? '0' : random() % 256);
+        }
+        expect_agrees(RunCase{CostRow{{static_cast<Cost>(random()), static_cast<Cost>(random())}}, symbols,
+                              static_cast<Cost>(random()), static_cast<Cost>(random()), random() % 4, random() % 64});
     }
 }
 

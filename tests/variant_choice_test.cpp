@@ -1,6 +1,6 @@
 // Which variant of advance_rows and which line-stop scan run: the last of each table that this
-// processor runs. CTest runs these tests as they are, and again with GLIBC_TUNABLES turning AVX2,
-// then AVX2 and SSE4.2, off, as on processors without them.
+// processor runs. CTest runs these tests as they are, and again with GLIBC_TUNABLES turning
+// AVX-512, then AVX2, then AVX2 and SSE4.2, off, as on processors without them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,15 +44,22 @@ bool tunables_turn_off(std::string_view feature) {
 // compiler's own check reads the processor itself.
 TEST(CpuFeatures, AreTheProcessorsLessWhatTheTunablesTurnOff) {
 #if COSTCORE_X86_LOOPS
-    if (!COSTCORE_CPU_FEATURES_FROM_GLIBC && (tunables_turn_off("AVX2") || tunables_turn_off("SSE4_2"))) {
+    if (!COSTCORE_CPU_FEATURES_FROM_GLIBC && (tunables_turn_off("AVX2") || tunables_turn_off("SSE4_2") ||
+                                              tunables_turn_off("AVX512F"))) {
         GTEST_SKIP() << "the features come from the compiler's check, which GLIBC_TUNABLES does not reach";
     }
     __builtin_cpu_init();
     EXPECT_EQ(costcore::cpu_features().sse42, __builtin_cpu_supports("sse4.2") != 0 && !tunables_turn_off("SSE4_2"));
     EXPECT_EQ(costcore::cpu_features().avx2, __builtin_cpu_supports("avx2") != 0 && !tunables_turn_off("AVX2"));
+    // All three parts of AVX-512, and AVX2, which its loops also use.
+    const bool avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
+                        __builtin_cpu_supports("avx512vl") != 0 && !tunables_turn_off("AVX512F") &&
+                        !tunables_turn_off("AVX512BW") && !tunables_turn_off("AVX512VL");
+    EXPECT_EQ(costcore::cpu_features().avx512, avx512 && costcore::cpu_features().avx2);
 #else
     EXPECT_FALSE(costcore::cpu_features().sse42);
     EXPECT_FALSE(costcore::cpu_features().avx2);
+    EXPECT_FALSE(costcore::cpu_features().avx512);
 #endif
 }
 
@@ -84,6 +91,9 @@ void expect_portable_first(std::span<const costcore::Variant<Function>> variants
 
 // The name of the variant the chosen one must be, from the processor's features.
 std::string_view expected_advance_rows_variant() {
+    if (costcore::cpu_features().avx512) {
+        return "avx512";
+    }
     if (costcore::cpu_features().avx2) {
         return "avx2";
     }
@@ -98,6 +108,10 @@ TEST(VariantChoice, AdvanceRowsRunsTheLastVariantThatRunsHere) {
     EXPECT_EQ(chosen.name, expected_advance_rows_variant());
     if (COSTCORE_CPU_FEATURES_FROM_GLIBC && tunables_turn_off("AVX2")) {
         EXPECT_NE(chosen.name, "avx2");
+        EXPECT_NE(chosen.name, "avx512");
+    }
+    if (COSTCORE_CPU_FEATURES_FROM_GLIBC && tunables_turn_off("AVX512F")) {
+        EXPECT_NE(chosen.name, "avx512");
     }
 }
 

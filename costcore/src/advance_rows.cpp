@@ -10,6 +10,7 @@ std::span<const AdvanceRowsVariant> advance_rows_variants() noexcept {
 #if COSTCORE_X86_LOOPS
         {"sse4.2", &advance_rows_sse42, cpu_features().sse42},
         {"avx2", &advance_rows_avx2, cpu_features().avx2},
+        {"avx512", &advance_rows_avx512, cpu_features().avx512},
 #endif
     };
     return variants;

@@ -29,8 +29,11 @@ std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std:
                                Cost cross_cost, Cost switch_cost) noexcept;
 std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count,
                               Cost cross_cost, Cost switch_cost) noexcept;
+// For x86-64 processors with AVX-512 F, BW and VL (advance_rows_x86.cpp), likewise.
+std::size_t advance_rows_avx512(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                                Cost cross_cost, Cost switch_cost) noexcept;
 
-// An entry of the table below, named "portable", "sse4.2" or "avx2".
+// An entry of the table below, named "portable", "sse4.2", "avx2" or "avx512".
 using AdvanceRowsVariant = Variant<AdvanceRowsFunction>;
 
 // Every compiled variant: the portable one first, then each one that needs more of the processor

@@ -9,6 +9,7 @@
 
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
+#include "wrapping_loop.hpp"
 
 namespace costcore {
 
@@ -116,30 +117,6 @@ void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t cou
     }
 }
 
-// The recurrence one symbol at a time, exact for any costs. For the matching cell both stay terms
-// are 1, so the three-way minimum there is exactly the recurrence's two candidates.
-void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
-                    Cost switch_cost) noexcept {
-    const Cost change_then_match = wrapping_add(switch_cost, 1);
-    const Cost there_and_back = wrapping_add(change_then_match, switch_cost);
-    Cost p0 = rows[0].cell[0];
-    Cost p1 = rows[0].cell[1];
-    for (std::size_t i = 0; i < count; ++i) {
-        const bool kind1 = symbol_kind(symbols[i]) == 1;
-        const Cost stay0_a = kind1 ? cross_cost : 1;
-        const Cost stay0_b = kind1 ? there_and_back : 1;
-        const Cost stay1_a = kind1 ? 1 : cross_cost;
-        const Cost stay1_b = kind1 ? 1 : there_and_back;
-        const Cost next0 = std::min(std::min(wrapping_add(p0, stay0_a), wrapping_add(p0, stay0_b)),
-                                    wrapping_add(p1, change_then_match));
-        const Cost next1 = std::min(std::min(wrapping_add(p1, stay1_a), wrapping_add(p1, stay1_b)),
-                                    wrapping_add(p0, change_then_match));
-        p0 = next0;
-        p1 = next1;
-        rows[i + 1] = CostRow{{p0, p1}};
-    }
-}
-
 }  // namespace
 
 std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count,
@@ -155,7 +132,7 @@ std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, s
         in_range_steps(rows + blocked, symbols + blocked, in_range, cross_cost, switch_cost);
     }
     const std::size_t done = blocked + in_range;
-    wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    wrapping_loop::wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
     return blocked;
 }
 

@@ -1,8 +1,9 @@
-// advance_rows for x86-64 processors with SSE4.2 or AVX2, which bring the signed 64-bit
-// comparison: the blocks of block_loop.hpp with one body for both, and a wrapping loop with both
-// cells in one register. Each variant carries its own target attribute, so this file is built for
-// the baseline like every other, and the variants are only called where cpu_features() has found
-// their instruction set.
+// advance_rows for x86-64 processors with SSE4.2, AVX2 or AVX-512, which bring the signed 64-bit
+// comparison (and AVX-512 the signed 64-bit minimum): the blocks of four of block_loop.hpp with one
+// body for all, the blocks of eight of block_loop_8.hpp with one body for AVX2 and AVX-512, and
+// wrapping loops with both cells in one register. Each variant carries its own target attribute, so
+// this file is built for the baseline like every other, and the variants are only called where
+// cpu_features() has found their instruction set.
 #include "costcore/cpu_features.hpp"
 
 #if COSTCORE_X86_LOOPS
@@ -16,6 +17,8 @@
 
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
+#include "block_loop_8.hpp"
+#include "wrapping_loop.hpp"
 
 namespace costcore {
 
@@ -107,14 +110,158 @@ template <typename Cells>
     }
 }
 
+// The same loop with AVX-512VL's signed 64-bit minimum (vpminsq) in place of the comparison and
+// blend: on the AMD family-26 core it measured 1.9 ns a symbol, against 3.1 for the blend and 2.3
+// for the portable loop's conditional moves.
+[[gnu::target("avx512f,avx512vl,avx2")]] void wrapping_steps_avx512(CostRow* rows, const unsigned char* symbols,
+                                                                   std::size_t count, Cost cross_cost,
+                                                                   Cost switch_cost) noexcept {
+    const Cost change_then_match = wrapping_add(switch_cost, 1);
+    const Cost there_and_back = wrapping_add(change_then_match, switch_cost);
+    const __m128i stay_a[2] = {_mm_set_epi64x(cross_cost, 1), _mm_set_epi64x(1, cross_cost)};
+    const __m128i stay_b[2] = {_mm_set_epi64x(there_and_back, 1), _mm_set_epi64x(1, there_and_back)};
+    const __m128i change = _mm_set1_epi64x(change_then_match);
+    __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows));
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto kind = static_cast<std::size_t>(symbol_kind(symbols[i]));
+        const __m128i swapped = _mm_shuffle_epi32(row, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128i stay = _mm_min_epi64(_mm_add_epi64(row, stay_a[kind]), _mm_add_epi64(row, stay_b[kind]));
+        row = _mm_min_epi64(stay, _mm_add_epi64(swapped, change));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + i + 1), row);
+    }
+}
+
+// --- Blocks of eight symbols (block_loop_8.hpp) ------------------------------------------------
+
+using wrapping_loop::Carried;
+
+// The start row of a block as the chain carries it, biased by 2^63.
+struct CarriedRow {
+    Carried cell0;
+    Carried cell1;
+};
+
+// Sums lane by lane in unsigned arithmetic, where a carried cell meets a table entry that has 2^63
+// taken off (the sum wraps, by design); minima of the plain sums, signed.
+using FourLanes = std::uint64_t __attribute__((vector_size(32)));   // two rows, AVX2
+using EightLanes = std::uint64_t __attribute__((vector_size(64)));  // four rows, AVX-512
+using EightCells = Cost __attribute__((vector_size(64)));
+
+template <typename Lanes>
+struct SignedOf;
+template <>
+struct SignedOf<FourLanes> {
+    using type = FourCells;
+};
+template <>
+struct SignedOf<EightLanes> {
+    using type = EightCells;
+};
+
+// Writes four rows from `out` on: lane by lane, min(start0 + from0, start1 + from1), with the
+// carried start cells in every lane. The cells come as scalars, not registers: a vector argument
+// of a function compiled without the instructions for it is another calling convention.
+template <typename Lanes>
+[[gnu::always_inline]] inline void write_four_rows(CostRow* out, Carried start_cell0, Carried start_cell1,
+                                                   const Cost* from0, const Cost* from1) noexcept {
+    using Cells = typename SignedOf<Lanes>::type;
+    constexpr std::size_t lanes = sizeof(Lanes) / sizeof(Cost);
+    const Lanes start0 = Lanes{} + start_cell0;
+    const Lanes start1 = Lanes{} + start_cell1;
+    for (std::size_t lane = 0; lane < block_loop_8::half_lanes; lane += lanes) {
+        Lanes via0;
+        Lanes via1;
+        std::memcpy(&via0, from0 + lane, sizeof via0);
+        std::memcpy(&via1, from1 + lane, sizeof via1);
+        const auto sum0 = reinterpret_cast<Cells>(via0 + start0);
+        const auto sum1 = reinterpret_cast<Cells>(via1 + start1);
+        const Cells row = sum0 > sum1 ? sum1 : sum0;
+        std::memcpy(out + lane / 2, &row, sizeof row);
+    }
+}
+
+// Writes the rows of `count` blocks of eight (at most 8) from `out` on, after `start`, the blocks'
+// patterns in `kinds`, a byte each, the lowest first; returns the carried start row after them.
+template <typename Lanes>
+[[gnu::always_inline]] inline CarriedRow run_blocks_8(CostRow* out, CarriedRow start, std::uint64_t kinds,
+                                                      std::size_t count,
+                                                      const block_loop_8::BlockTables& tables) noexcept {
+    Carried r0 = start.cell0;
+    Carried r1 = start.cell1;
+    for (std::size_t block = 0; block < count; ++block) {
+        const auto pattern = static_cast<std::size_t>(kinds % block_loop_8::pattern_count);
+        const std::size_t near = pattern % block_loop_8::near_pattern_count;
+        kinds >>= block_loop_8::block_size;
+        const Carried start0 = r0;
+        const Carried start1 = r1;
+        block_loop_8::advance_start(r0, r1, tables.next[pattern]);
+        CostRow* const rows = out + block * block_loop_8::block_size;
+        write_four_rows<Lanes>(rows, start0, start1, tables.near_from0[near].data(), tables.near_from1[near].data());
+        write_four_rows<Lanes>(rows + 4, start0, start1, tables.far_from0[pattern].data(),
+                               tables.far_from1[pattern].data());
+    }
+    return CarriedRow{r0, r1};
+}
+
+[[gnu::target("avx2"), gnu::noinline]] CarriedRow run_blocks_8_avx2(CostRow* out, CarriedRow start,
+                                                                    std::uint64_t kinds, std::size_t count,
+                                                                    const block_loop_8::BlockTables& tables) noexcept {
+    return run_blocks_8<FourLanes>(out, start, kinds, count, tables);
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::noinline]] CarriedRow run_blocks_8_avx512(
+    CostRow* out, CarriedRow start, std::uint64_t kinds, std::size_t count,
+    const block_loop_8::BlockTables& tables) noexcept {
+    return run_blocks_8<EightLanes>(out, start, kinds, count, tables);
+}
+
+// The kinds of the 64 symbols from `symbols` on, bit i for symbol i: one comparison with '0'.
+[[gnu::target("avx512f,avx512bw,avx512vl,avx2")]] std::uint64_t kinds_of_64_avx512(
+    const unsigned char* symbols) noexcept {
+    return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(symbols), _mm512_set1_epi8('0'));
+}
+
+// kinds_of_64 out of line, where a variant takes it by its address.
+std::uint64_t kinds_of_64_sse2(const unsigned char* symbols) noexcept { return kinds_of_64(symbols); }
+
+// The kinds of `count` symbols (fewer than 64) from `symbols` on, bit i for symbol i.
+std::uint64_t kinds_of_few(const unsigned char* symbols, std::size_t count) noexcept {
+    std::uint64_t kinds = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        kinds |= std::uint64_t{static_cast<unsigned>(symbol_kind(symbols[i]))} << i;
+    }
+    return kinds;
+}
+
+using BlockRun8 = CarriedRow(CostRow* out, CarriedRow start, std::uint64_t kinds, std::size_t count,
+                             const block_loop_8::BlockTables& tables) noexcept;
+using KindsOf64 = std::uint64_t(const unsigned char* symbols) noexcept;
+
+// Writes rows[1 .. 8 * blocks] from rows[0] in blocks of eight, 64 symbols' kinds at a time.
+[[gnu::always_inline]] inline void run_all_blocks_8(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+                                                    Cost cross_cost, Cost switch_cost, BlockRun8* run,
+                                                    KindsOf64* kinds_of_64_symbols) noexcept {
+    block_loop_8::BlockTables tables;
+    block_loop_8::make_block_tables(tables, cross_cost, switch_cost);
+    CarriedRow start{wrapping_loop::carried(rows[0].cell[0]), wrapping_loop::carried(rows[0].cell[1])};
+    constexpr std::size_t word_blocks = block_loop_8::blocks_per_kind_word;
+    for (std::size_t first = 0; first < blocks; first += word_blocks) {
+        const std::size_t run_length = std::min(blocks - first, word_blocks);
+        const unsigned char* const at = symbols + first * block_loop_8::block_size;
+        const std::uint64_t kinds = run_length == word_blocks ? kinds_of_64_symbols(at)
+                                                              : kinds_of_few(at, run_length * block_loop_8::block_size);
+        start = run(rows + first * block_loop_8::block_size + 1, start, kinds, run_length, tables);
+    }
+}
+
 // run_blocks_sse42 or run_blocks_avx2.
 using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
                          const BlockTables& tables) noexcept;
 
-// Both variants but their run of blocks: the blocks where no sum can wrap (the signed comparison
-// leaves the whole range to them), 64 symbols' kinds at a time, and the wrapping loop over the rest.
-// Returns how many symbols the blocks took.
-[[gnu::always_inline]] inline std::size_t advance_rows_x86(CostRow* rows, const unsigned char* symbols,
+// Writes rows[1 .. done] in blocks of four and returns `done`: as many symbols as the blocks may
+// take where no sum can wrap (the signed comparison leaves the whole range to them), 64 symbols'
+// kinds at a time.
+[[gnu::always_inline]] inline std::size_t advance_blocks_4(CostRow* rows, const unsigned char* symbols,
                                                            std::size_t count, Cost cross_cost, Cost switch_cost,
                                                            BlockRun* run) noexcept {
     const std::size_t done = symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_size);
@@ -130,7 +277,19 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
             start = run(rows + first * block_size + 1, start, kinds, run_length, tables);
         }
     }
-    wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    return done;
+}
+
+// The same in blocks of eight.
+[[gnu::always_inline]] inline std::size_t advance_blocks_8(CostRow* rows, const unsigned char* symbols,
+                                                           std::size_t count, Cost cross_cost, Cost switch_cost,
+                                                           BlockRun8* run, KindsOf64* kinds_of_64_symbols) noexcept {
+    const std::size_t done =
+        symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
+    if (done != 0) {
+        run_all_blocks_8(rows, symbols, done / block_loop_8::block_size, cross_cost, switch_cost, run,
+                         kinds_of_64_symbols);
+    }
     return done;
 }
 
@@ -139,12 +298,34 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 [[gnu::target("sse4.2")]] std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols,
                                                          std::size_t count, Cost cross_cost,
                                                          Cost switch_cost) noexcept {
-    return advance_rows_x86(rows, symbols, count, cross_cost, switch_cost, &run_blocks_sse42);
+    const std::size_t done = advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_sse42);
+    wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    return done;
 }
 
+// Blocks of eight measured 0.46 ns a symbol on the AMD family-26 core against 0.54 for blocks of
+// four: the four rows of a half block take two 32-byte operations, but the chain takes half the
+// steps and loads.
 [[gnu::target("avx2")]] std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols,
                                                       std::size_t count, Cost cross_cost, Cost switch_cost) noexcept {
-    return advance_rows_x86(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
+    const std::size_t done =
+        count >= block_loop_8::fewest_symbols
+            ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost, &run_blocks_8_avx2, &kinds_of_64_sse2)
+            : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
+    wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    return done;
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vl,avx2")]] std::size_t advance_rows_avx512(CostRow* rows,
+                                                                                 const unsigned char* symbols,
+                                                                                 std::size_t count, Cost cross_cost,
+                                                                                 Cost switch_cost) noexcept {
+    const std::size_t done = count >= block_loop_8::fewest_symbols
+                                 ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost,
+                                                    &run_blocks_8_avx512, &kinds_of_64_avx512)
+                                 : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
+    wrapping_steps_avx512(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    return done;
 }
 
 }  // namespace costcore

@@ -32,6 +32,10 @@ namespace costcore {
 struct CpuFeatures {
     bool sse42 = false;  // SSE4.2, which brings the signed 64-bit comparison (pcmpgtq)
     bool avx2 = false;   // AVX2, with the operating system saving the 256-bit registers
+    // AVX-512 F, BW and VL together (512-bit registers, byte masks, and the 512-bit instructions on
+    // 128- and 256-bit registers), with the operating system saving the 512-bit and mask registers;
+    // and AVX2 besides, which the loops for it also use.
+    bool avx512 = false;
 };
 
 // This processor's features, found on the first call; all false where no x86 loop is compiled.

@@ -1,0 +1,123 @@
+// Blocks of eight symbols, for the variants whose registers hold four rows (AVX-512) or whose
+// loads and stores outrun the chain of four-symbol blocks (AVX2).
+//
+// The block argument of block_loop.hpp holds for any block length: row i + j = P_j (x) row i,
+// where P_j is the (min, +) product of the next j symbols' matrices. With blocks of eight, only
+// one step of the start-row chain is taken per eight symbols, half as many as with four. The
+// products come from two tables: P_1 .. P_4 by the block's first four kinds (block_loop.hpp's
+// tables), and P_5 .. P_8 by all eight kinds (256 patterns), made from them, since
+// P_{4 + j}(pattern) = P_j(last four kinds) (x) P_4(first four kinds).
+//
+// Why nothing wraps: the argument of block_loop.hpp's symbols_in_blocks holds for blocks of any
+// length B, and it is asked with B = 8. Every entry of P_5 .. P_8 here, and each sum formed while
+// making one (an entry of P_j(last) plus one of P_4(first)), is the cost of one path over at most
+// eight symbols, which the check bounds for B = 8; and a block's sums are row i's cells plus
+// entries of P_j, j = 1 .. 8, which its bound (2) covers.
+//
+// The start rows on the chain are carried biased by 2^63 (wrapping_loop.hpp's Carried), so that
+// each minimum there is one unsigned comparison. The tables the rows are made from hold their
+// products with 2^63 taken off, so that a carried start cell plus an entry is the plain sum: the
+// rows come out plain, with no step to take the bias off.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "block_loop.hpp"
+#include "costcore/recurrence.hpp"
+#include "wrapping_loop.hpp"
+
+namespace costcore::block_loop_8 {
+
+using wrapping_loop::Carried;
+
+inline constexpr std::size_t block_size = 8;
+inline constexpr std::size_t pattern_count = 256;
+inline constexpr std::size_t near_pattern_count = block_loop::pattern_count;
+// The loops take the kinds of 64 symbols at a time, and each block's pattern is the next byte.
+inline constexpr std::size_t blocks_per_kind_word = 8;
+// The fewest symbols of a call that take blocks of eight; fewer take blocks of four. Blocks of eight
+// pay for making their 42 KiB of tables (1.6 to 2.6 us on the AMD family-26 core, against 0.1 for
+// blocks of four) from about 30 000 symbols on, where they save about 0.1 ns a symbol.
+inline constexpr std::size_t fewest_symbols = std::size_t{1} << 16;
+// Lanes of one half block's rows: four rows of two cells.
+inline constexpr std::size_t half_lanes = 8;
+
+// For a block whose start row is carried as {r0, r1}: rows 1 to 4 are, lane by lane,
+// min(r0 + near_from0[first four kinds][lane], r1 + near_from1[...][lane]), rows 5 to 8 the same
+// from far_from0[pattern] and far_from1[pattern] (lanes as in block_loop::BlockTables, rows 5 to 8
+// in place of 1 to 4), and the next block's start row, still carried, is
+// {min(r0 + next[pattern][0], r1 + next[pattern][1]), min(r0 + next[pattern][2], r1 + next[pattern][3])}
+// with unsigned minima. The row tables hold each product less 2^63, `next` the products as they are.
+struct BlockTables {
+    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_from0;
+    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_from1;
+    alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_from0;
+    alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_from1;
+    alignas(64) std::array<std::array<Carried, 4>, pattern_count> next;
+};
+
+
+// Moves the carried start row {r0, r1} over a block, by the block's entry of `next`: the only
+// work on the chain.
+inline void advance_start(Carried& r0, Carried& r1, const std::array<Carried, 4>& next) noexcept {
+    const Carried next0 = std::min(r0 + next[0], r1 + next[1]);
+    const Carried next1 = std::min(r0 + next[2], r1 + next[3]);
+    r0 = next0;
+    r1 = next1;
+}
+
+// The row tables' form of a product: less 2^63, so that a carried start cell plus it is the plain
+// sum.
+constexpr Cost less_bias(Cost product) noexcept { return wrapping_loop::plain(static_cast<Carried>(product)); }
+
+// The products of pattern `pattern`'s last four kinds (P_1 .. P_4 of `last`) after those of its
+// first four (P_4 of `first`): P_5 .. P_8, lanes as in block_loop::BlockTables. Each is a row
+// made from a start row, in the way the loops make theirs: P_{4 + j}[a][c] is
+// min(P_j(last)[a][0] + P_4(first)[0][c], P_j(last)[a][1] + P_4(first)[1][c]).
+[[gnu::always_inline]] inline void fill_far(BlockTables& tables, std::size_t pattern,
+                                            const block_loop::BlockTables& near, std::size_t first,
+                                            std::size_t last) noexcept {
+    constexpr std::size_t p4 = 2 * (block_loop::block_size - 1);  // lanes of P_4: row a at p4 + a
+    const Cost* const last0 = near.from_cell0[last].data();
+    const Cost* const last1 = near.from_cell1[last].data();
+    const Cost first00 = near.from_cell0[first][p4];
+    const Cost first10 = near.from_cell0[first][p4 + 1];
+    const Cost first01 = near.from_cell1[first][p4];
+    const Cost first11 = near.from_cell1[first][p4 + 1];
+    std::array<Cost, half_lanes> to0;
+    std::array<Cost, half_lanes> to1;
+    for (std::size_t lane = 0; lane < half_lanes; ++lane) {
+        to0[lane] = std::min(last0[lane] + first00, last1[lane] + first10);
+        to1[lane] = std::min(last0[lane] + first01, last1[lane] + first11);
+    }
+    for (std::size_t lane = 0; lane < half_lanes; ++lane) {
+        tables.far_from0[pattern][lane] = less_bias(to0[lane]);
+        tables.far_from1[pattern][lane] = less_bias(to1[lane]);
+    }
+    constexpr std::size_t p8 = half_lanes - 2;
+    tables.next[pattern] = {static_cast<Carried>(to0[p8]), static_cast<Carried>(to1[p8]),
+                            static_cast<Carried>(to0[p8 + 1]), static_cast<Carried>(to1[p8 + 1])};
+}
+
+// Fills `tables` for these costs. Only where symbols_in_blocks has given at least one block of
+// eight symbols. About 42 KiB: the caller keeps it on its stack. Inlined into each variant, so that
+// it is compiled with the variant's instructions: on the AMD family-26 core it takes 1.6 us with
+// AVX-512, 2.6 with AVX2 and 2.9 with the baseline's SSE2, which has no 64-bit comparison.
+[[gnu::always_inline]] inline void make_block_tables(BlockTables& tables, Cost cross_cost,
+                                                     Cost switch_cost) noexcept {
+    const block_loop::BlockTables near = block_loop::make_block_tables(cross_cost, switch_cost);
+    for (std::size_t pattern = 0; pattern < near_pattern_count; ++pattern) {
+        for (std::size_t lane = 0; lane < half_lanes; ++lane) {
+            tables.near_from0[pattern][lane] = less_bias(near.from_cell0[pattern][lane]);
+            tables.near_from1[pattern][lane] = less_bias(near.from_cell1[pattern][lane]);
+        }
+    }
+    for (std::size_t pattern = 0; pattern < pattern_count; ++pattern) {
+        fill_far(tables, pattern, near, pattern % near_pattern_count, pattern / near_pattern_count);
+    }
+}
+
+}  // namespace costcore::block_loop_8

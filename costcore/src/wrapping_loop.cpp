@@ -1,0 +1,36 @@
+// The wrapping loop, in a function of its own: inlined into a variant, it shares the registers with
+// the blocks' set-up, and GCC 12 then keeps some of its terms in memory and turns a minimum into a
+// branch on the costs, which random symbols mispredict (half again as slow).
+#include "wrapping_loop.hpp"
+
+#include <algorithm>
+
+namespace costcore::wrapping_loop {
+
+// Per symbol, the two stay-in-place candidates of each cell (for the matching cell both are 1, so
+// the three-way minimum there is exactly the recurrence's two candidates) and the change-of-state
+// candidate. The kind picks the terms off the chain by conditional moves. Measured slower with
+// GCC 12: a table of the terms indexed by the kind (by a third), and a three-way minimum from three
+// independent comparisons, which GCC turns into a branch on the costs (twice as slow).
+void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                    Cost switch_cost) noexcept {
+    const auto change = static_cast<Carried>(wrapping_add(switch_cost, 1));
+    const Carried there_and_back = change + static_cast<Carried>(switch_cost);
+    const auto cross = static_cast<Carried>(cross_cost);
+    Carried p0 = carried(rows[0].cell[0]);
+    Carried p1 = carried(rows[0].cell[1]);
+    for (std::size_t i = 0; i < count; ++i) {
+        const bool kind1 = symbol_kind(symbols[i]) == 1;
+        const Carried stay0_a = kind1 ? cross : 1;
+        const Carried stay0_b = kind1 ? there_and_back : 1;
+        const Carried stay1_a = kind1 ? 1 : cross;
+        const Carried stay1_b = kind1 ? 1 : there_and_back;
+        const Carried next0 = std::min(std::min(p0 + stay0_a, p0 + stay0_b), p1 + change);
+        const Carried next1 = std::min(std::min(p1 + stay1_a, p1 + stay1_b), p0 + change);
+        p0 = next0;
+        p1 = next1;
+        rows[i + 1] = CostRow{{plain(p0), plain(p1)}};
+    }
+}
+
+}  // namespace costcore::wrapping_loop

@@ -1,0 +1,28 @@
+// The recurrence one symbol at a time, exact for any costs: the portable variant's loop where a sum
+// may wrap (the x86 variants have theirs in vector registers), and the biased form of a cost that
+// the blocks of eight carry on their chain. No block form exists where a sum may wrap (min(a, b) + c
+// is not min(a + c, b + c) once a sum wraps), so each step lies on the chain.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "costcore/recurrence.hpp"
+
+namespace costcore::wrapping_loop {
+
+// A cost carried with 2^63 added (its sign bit flipped): then signed order is unsigned order, and
+// a wrapping sum of a carried cost and a plain one is the carried wrapping sum. So a minimum takes
+// one unsigned comparison, whose result is a single flag (cmovb on x86-64, where the signed one,
+// cmovl, reads two), and the costs of the step are added as they are.
+using Carried = std::uint64_t;
+inline constexpr Carried sign_bit = Carried{1} << 63;
+
+constexpr Carried carried(Cost cost) noexcept { return static_cast<Carried>(cost) ^ sign_bit; }
+constexpr Cost plain(Carried cost) noexcept { return static_cast<Cost>(cost ^ sign_bit); }
+
+// Writes rows[1..count] from rows[0], exactly, for any costs (wrapping_loop.cpp).
+void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                    Cost switch_cost) noexcept;
+
+}  // namespace costcore::wrapping_loop
