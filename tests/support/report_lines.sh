@@ -11,7 +11,10 @@
 # falls on the program alone: natively, or under qemu-user (which sets
 # COSTTOOLS_RUNNER_SHARES_KERNEL=1), not under wine, which the limit's signal would end.
 set -euo pipefail
-program=$1 addr2line=$2 image_base=$3 failing_input=$4 run_limited=$5
+# A suite for another platform sets LINECOST_PATH, COSTTOOLS_ADDR2LINE and COSTTOOLS_IMAGE_BASE,
+# which stand in for the first three arguments (the wine and qemu-* test presets).
+program=${LINECOST_PATH:-$1} addr2line=${COSTTOOLS_ADDR2LINE:-$2} image_base=${COSTTOOLS_IMAGE_BASE:-$3}
+failing_input=$4 run_limited=$5
 sources=$(cd "$(dirname "$0")/../.." && pwd)
 runner=()
 [[ -n ${COSTTOOLS_RUNNER:-} ]] && runner=("$COSTTOOLS_RUNNER")
