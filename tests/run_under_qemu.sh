@@ -9,4 +9,4 @@ arch=${1:?usage: tests/run_under_qemu.sh aarch64|s390x}
 
 cmake --workflow --preset "$arch"
 cmake --preset dev && cmake --build --preset dev && ctest --preset "qemu-$arch"
-tests/support/skip_reasons.sh build/dev
+tests/support/skip_reasons.sh build/dev docs/portability.md

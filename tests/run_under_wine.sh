@@ -13,4 +13,4 @@ export WINEPREFIX=$PWD/build/windows/wineprefix
 tests/support/wine_server.sh start
 trap 'tests/support/wine_server.sh stop' EXIT
 ctest --preset wine
-tests/support/skip_reasons.sh build/dev
+tests/support/skip_reasons.sh build/dev docs/windows.md
