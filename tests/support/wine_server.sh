@@ -6,6 +6,10 @@ set -eu
 # Debian's wine package names the server wineserver; without its alternatives link it is
 # wineserver-stable, and the wine64 package has its own in /usr/lib/wine.
 wineserver=$(command -v wineserver || command -v wineserver-stable || echo /usr/lib/wine/wineserver)
+if ! command -v wine >/dev/null || [ ! -x "$wineserver" ]; then
+    echo "wine_server.sh: wine is missing: install Debian's wine and wine64" >&2
+    exit 1
+fi
 
 case ${1:-} in
 start)
