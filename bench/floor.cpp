@@ -115,8 +115,8 @@ std::size_t rows_before_boundary(const CostRow* first, std::size_t size, std::si
                                            std::size_t size) {
     const std::size_t head = rows_before_boundary(rows + done + 1, size, 2);
     write_rows(rows, done, symbols, head);
-    __m256i index = _mm256_setr_epi64x(static_cast<long long>(done + head + 1), 0,
-                                       static_cast<long long>(done + head + 2), 0);
+    __m256i index =
+        _mm256_setr_epi64x(static_cast<long long>(done + head + 1), 0, static_cast<long long>(done + head + 2), 0);
     const __m256i step = _mm256_setr_epi64x(2, 0, 2, 0);
     std::size_t i = head;
     for (; size - i >= 2; i += 2) {
@@ -203,8 +203,7 @@ int main(int argc, char** argv) {
     if (count != 0 && skip_space(reader)) {
         while (done < count && reader.fill()) {
             const std::size_t available = reader.end - reader.position;
-            const std::size_t size =
-                count - done < available ? static_cast<std::size_t>(count - done) : available;
+            const std::size_t size = count - done < available ? static_cast<std::size_t>(count - done) : available;
             write(rows, done, reader.buffer.get() + reader.position, size);
             reader.position += size;
             done += size;

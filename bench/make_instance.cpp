@@ -82,8 +82,7 @@ int main(int argc, char** argv) {
     const std::string header =
         std::to_string(*count) + ' ' + std::to_string(*cross_cost) + ' ' + std::to_string(*switch_cost) + '\n';
     const bool header_written = write_bytes(file, header.data(), header.size());
-    const std::optional<std::uint64_t> ones =
-        header_written ? write_symbols(file, *count, *seed) : std::nullopt;
+    const std::optional<std::uint64_t> ones = header_written ? write_symbols(file, *count, *seed) : std::nullopt;
     const bool written = ones && write_bytes(file, "\n", 1);
     if (std::fclose(file) != 0 || !written) {
         std::fprintf(stderr, "make_instance: cannot write %s\n", argv[1]);

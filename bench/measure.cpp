@@ -1,6 +1,7 @@
 // Runs one or more programs several times each with standard input read from a file, taking them
 // in turn (first, second, ..., then second, third, ..., first), so that a change in the machine's
-// load over the run falls on all of them alike, and each follows each other one as often. Prints one line per program, in the order given:
+// load over the run falls on all of them alike, and each follows each other one as often. Prints one line per program,
+// in the order given:
 //
 //     MEDIAN_S MIN_S MAX_S PEAK_KIB MINOR_FAULTS MAJOR_FAULTS OUTPUT
 //
@@ -167,10 +168,9 @@ void print_summary(const std::vector<Sample>& samples) {
         major_faults.push_back(sample.major_faults);
         peak_kib = std::max(peak_kib, sample.peak_kib);
     }
-    std::printf("%.6f %.6f %.6f %ld %.0f %.0f %s\n", median(seconds),
-                *std::min_element(seconds.begin(), seconds.end()),
-                *std::max_element(seconds.begin(), seconds.end()), peak_kib, median(minor_faults),
-                median(major_faults), samples.front().output.c_str());
+    std::printf("%.6f %.6f %.6f %ld %.0f %.0f %s\n", median(seconds), *std::min_element(seconds.begin(), seconds.end()),
+                *std::max_element(seconds.begin(), seconds.end()), peak_kib, median(minor_faults), median(major_faults),
+                samples.front().output.c_str());
 }
 
 }  // namespace
@@ -179,8 +179,8 @@ int main(int argc, char** argv) {
     int runs = 5;
     int warmups = 1;
     int next = 1;
-    while (next + 1 < argc && (std::string_view(argv[next]) == "--runs" ||
-                               std::string_view(argv[next]) == "--warmups")) {
+    while (next + 1 < argc &&
+           (std::string_view(argv[next]) == "--runs" || std::string_view(argv[next]) == "--warmups")) {
         const std::optional<int> value = parse_count(argv[next + 1]);
         if (!value) {
             usage();

@@ -40,8 +40,8 @@ int main() {
         const std::vector<long long>& p = rows[i];
         std::vector<long long>& r = rows[i + 1];
         r[k] = std::min(add(p[k], 1), add(add(p[o], switch_cost), 1));
-        r[o] = std::min({add(p[o], cross_cost), add(add(add(p[o], switch_cost), 1), switch_cost),
-                         add(add(p[k], switch_cost), 1)});
+        r[o] = std::min(
+            {add(p[o], cross_cost), add(add(add(p[o], switch_cost), 1), switch_cost), add(add(p[k], switch_cost), 1)});
     }
     std::cout << std::min(rows[n][0], rows[n][1]) << std::endl;
     return 0;

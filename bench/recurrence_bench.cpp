@@ -35,10 +35,10 @@ constexpr Cost two_to_62 = Cost{1} << 62;
 
 // Where the sums of a call can go, which decides the path a variant takes.
 enum class Reach {
-    small,         // far below 2^62: every variant's blocks
-    huge_cross,    // a cross_cost near 2^63 that no sum of the blocks holds: every variant's blocks
-    above_2_62,    // the blocks' sums in range, but possibly at or above 2^62: the portable variant one at a time
-    wrapping,      // possibly out of range: every variant's wrapping loop
+    small,       // far below 2^62: every variant's blocks
+    huge_cross,  // a cross_cost near 2^63 that no sum of the blocks holds: every variant's blocks
+    above_2_62,  // the blocks' sums in range, but possibly at or above 2^62: the portable variant one at a time
+    wrapping,    // possibly out of range: every variant's wrapping loop
 };
 
 struct Costs {
@@ -50,10 +50,14 @@ struct Costs {
 // Costs and a start row that reach as far as `reach` says.
 Costs costs_reaching(Reach reach) {
     switch (reach) {
-    case Reach::small: return {3, 2, costcore::initial_row(2)};
-    case Reach::huge_cross: return {1000000000000000000, 3, costcore::initial_row(3)};
-    case Reach::above_2_62: return {3, 2, CostRow{{two_to_62, two_to_62 + 2}}};
-    case Reach::wrapping: break;
+    case Reach::small:
+        return {3, 2, costcore::initial_row(2)};
+    case Reach::huge_cross:
+        return {1000000000000000000, 3, costcore::initial_row(3)};
+    case Reach::above_2_62:
+        return {3, 2, CostRow{{two_to_62, two_to_62 + 2}}};
+    case Reach::wrapping:
+        break;
     }
     return {two_to_62 + 3, two_to_62 - 5, costcore::initial_row(two_to_62 - 5)};
 }
@@ -87,9 +91,12 @@ bool reaches_as_named(Reach reach, std::size_t count, Costs costs) {
     const bool portable_blocks = blocks_take_all(two_to_62 - 1, count, costs);
     switch (reach) {
     case Reach::small:
-    case Reach::huge_cross: return portable_blocks;
-    case Reach::above_2_62: return !portable_blocks && blocks_take_all(costcore::block_loop::whole_range, count, costs);
-    case Reach::wrapping: break;
+    case Reach::huge_cross:
+        return portable_blocks;
+    case Reach::above_2_62:
+        return !portable_blocks && blocks_take_all(costcore::block_loop::whole_range, count, costs);
+    case Reach::wrapping:
+        break;
     }
     return costcore::block_loop::symbols_in_blocks(costcore::block_loop::whole_range, costs.start, count,
                                                    costs.cross_cost, costs.switch_cost, 1) == 0;
@@ -99,8 +106,8 @@ void report(benchmark::State& state) {
     const auto count = static_cast<double>(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));
     // Seconds per symbol, printed with an SI prefix: "1.2n" is 1.2 ns.
-    state.counters["per_symbol"] = benchmark::Counter(
-        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_symbol"] =
+        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void advance_rows(benchmark::State& state, costcore::AdvanceRowsFunction* function, Reach reach) {
@@ -152,11 +159,10 @@ void configure(benchmark::internal::Benchmark* benchmark) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    const std::pair<const char*, Reach> reaches[] = {
-        {"in_range", Reach::small},
-        {"huge_cross_cost", Reach::huge_cross},
-        {"above_2_62", Reach::above_2_62},
-        {"wrapping", Reach::wrapping}};
+    const std::pair<const char*, Reach> reaches[] = {{"in_range", Reach::small},
+                                                     {"huge_cross_cost", Reach::huge_cross},
+                                                     {"above_2_62", Reach::above_2_62},
+                                                     {"wrapping", Reach::wrapping}};
     std::vector<std::pair<std::string, costcore::AdvanceRowsFunction*>> loops;
     for (const costcore::AdvanceRowsVariant& variant : costcore::advance_rows_variants()) {
         if (variant.runs_here) {

@@ -19,9 +19,9 @@
 #include "common/answer_line.hpp"
 #include "costcore/recurrence.hpp"
 #include "fuzz_support.hpp"
+#include "in_process.hpp"
 #include "linecost/line_syntax.hpp"
 #include "linecost/run.hpp"
-#include "in_process.hpp"
 #include "solvers.hpp"
 #include "streamcost/run.hpp"
 #include "streamcost/token_reader.hpp"
@@ -48,14 +48,10 @@ struct Instance {
 };
 
 // Both programs' white space, and linecost's end mark: no symbol may be one of them.
-bool is_forbidden_symbol(unsigned char byte) {
-    return streamcost::is_white_space(byte) || byte == linecost::end_mark;
-}
+bool is_forbidden_symbol(unsigned char byte) { return streamcost::is_white_space(byte) || byte == linecost::end_mark; }
 
 // Moves a forbidden byte to an allowed one (each of them plus 0x40 is a letter or '`').
-char allowed_symbol(unsigned char byte) {
-    return static_cast<char>(is_forbidden_symbol(byte) ? byte | 0x40 : byte);
-}
+char allowed_symbol(unsigned char byte) { return static_cast<char>(is_forbidden_symbol(byte) ? byte | 0x40 : byte); }
 
 // For symbols beyond what the fuzz input holds.
 struct SplitMix {
@@ -127,10 +123,12 @@ private:
 // Values where wrapping begins, where the table loop's no-wrap shortcut stops applying (a quarter
 // and a half of the range, and the bound for this many steps), and everything else.
 Cost pick_cost(Choices& choose, std::size_t symbol_count) {
+    // clang-format off
     static constexpr Cost edges[] = {0, 1, -1, max_cost, min_cost, max_cost - 1, min_cost + 1,
                                      Cost{1} << 62, -(Cost{1} << 62), (Cost{1} << 62) - 1,
                                      max_cost / 4, max_cost / 4 + 1, -(max_cost / 4), -(max_cost / 4) - 1,
                                      max_cost / 2, max_cost / 2 + 1, -(max_cost / 2), -(max_cost / 2) - 1};
+    // clang-format on
     switch (choose.in_range(0, 5)) {
     case 0:
         return choose.in_range<Cost>(-5, 15);
@@ -218,7 +216,7 @@ PER_SYMBOL std::span<const costcore::CostRow> reference_rows(const Instance& ins
 
 // The first row where `rows` and `expected` differ, or rows.size().
 PER_SYMBOL std::size_t first_difference(std::span<const costcore::CostRow> rows,
-                                                        std::span<const costcore::CostRow> expected) {
+                                        std::span<const costcore::CostRow> expected) {
     if (std::memcmp(rows.data(), expected.data(), rows.size_bytes()) == 0) {
         return rows.size();
     }
@@ -246,8 +244,8 @@ void require_variants_agree(const Instance& instance, std::span<const costcore::
                 "symbol_count " + std::to_string(instance.symbol_count) + " cross_cost " +
                     std::to_string(instance.cross_cost) + " switch_cost " + std::to_string(instance.switch_cost) +
                     "\nrow " + std::to_string(index) + " {" + std::to_string(row.cell[0]) + ", " +
-                    std::to_string(row.cell[1]) + "}, expected {" + std::to_string(expected[index].cell[0]) +
-                    ", " + std::to_string(expected[index].cell[1]) + "}");
+                    std::to_string(row.cell[1]) + "}, expected {" + std::to_string(expected[index].cell[0]) + ", " +
+                    std::to_string(expected[index].cell[1]) + "}");
         }
     }
 }
@@ -288,9 +286,12 @@ std::size_t pick_zeros(Choices& choose, std::size_t most) {
 std::string pick_decimal_sign(Choices& choose, Cost value) {
     if (value < 0) return "-";
     switch (choose.in_range(0, 2)) {
-    case 1: return "+";
-    case 2: return value == 0 ? "-" : "";
-    default: return "";
+    case 1:
+        return "+";
+    case 2:
+        return value == 0 ? "-" : "";
+    default:
+        return "";
     }
 }
 
@@ -435,19 +436,18 @@ Answer answer_of(testing_support::SolveInstance* solve, const std::string& input
     return {status, output.text, errors.text};
 }
 
-void require_answer(std::string_view program, const Instance& instance, const std::string& input,
-                    const Answer& answer, const std::string& expected) {
+void require_answer(std::string_view program, const Instance& instance, const std::string& input, const Answer& answer,
+                    const std::string& expected) {
     if (answer.status == 0 && answer.out == expected && answer.err.empty()) {
         return;
     }
     const std::string shown = input.size() <= 600 ? input : input.substr(0, 600) + "...";
-    fuzz_support::violation(
-        std::string(program) + " disagrees with the recurrence",
-        "symbol_count " + std::to_string(instance.symbol_count) + " cross_cost " +
-            std::to_string(instance.cross_cost) + " switch_cost " + std::to_string(instance.switch_cost) +
-            "\nexpected \"" + printable(expected) + "\"\ninput \"" + printable(shown) + "\"\nstatus " +
-            std::to_string(answer.status) + " out \"" + printable(answer.out) + "\" err \"" +
-            printable(answer.err) + "\"");
+    fuzz_support::violation(std::string(program) + " disagrees with the recurrence",
+                            "symbol_count " + std::to_string(instance.symbol_count) + " cross_cost " +
+                                std::to_string(instance.cross_cost) + " switch_cost " +
+                                std::to_string(instance.switch_cost) + "\nexpected \"" + printable(expected) +
+                                "\"\ninput \"" + printable(shown) + "\"\nstatus " + std::to_string(answer.status) +
+                                " out \"" + printable(answer.out) + "\" err \"" + printable(answer.err) + "\"");
 }
 
 int streamcost_solve(common::Input& input, common::Output& output, common::Output& errors) {
@@ -473,6 +473,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t max_read = pick_max_read(choose);
     require_answer("streamcost", instance, stream_input, answer_of(&streamcost_solve, stream_input, max_read),
                    expected);
-    require_answer("linecost", instance, line_input, answer_of(&testing_support::solve_with_linecost, line_input, max_read), expected);
+    require_answer("linecost", instance, line_input,
+                   answer_of(&testing_support::solve_with_linecost, line_input, max_read), expected);
     return 0;
 }

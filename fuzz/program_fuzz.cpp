@@ -46,8 +46,7 @@ void check_against_plain_run(const ProgramUnderFuzz& program, const std::string&
         const std::string_view problem = program.failure_problem(FailureKind::failed_read, plan, outcome);
         require(problem.empty(), problem, detail);
     } else if (plain.status == 0 && plain.out.size() > plan.output.capacity) {
-        require(outcome.out == plain.out.substr(0, plan.output.capacity), "a failed write left other output",
-                detail);
+        require(outcome.out == plain.out.substr(0, plan.output.capacity), "a failed write left other output", detail);
         const std::string_view problem = program.failure_problem(FailureKind::failed_write, plan, outcome);
         require(problem.empty(), problem, detail);
     } else {

@@ -17,8 +17,8 @@ struct Outcome {
     int status;
     std::string out;
     std::string err;
-    bool read_failed;      // a read failed as the plan said
-    bool broke_protocol;   // a stream was called as no descriptor allows (memory_streams.hpp)
+    bool read_failed;     // a read failed as the plan said
+    bool broke_protocol;  // a stream was called as no descriptor allows (memory_streams.hpp)
 };
 
 // Why a run failed, as the harness sees it.

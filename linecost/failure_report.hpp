@@ -56,10 +56,9 @@ std::uint32_t image_offset(const void* address) noexcept;
 // Room for the longest report: the heading with the longest status, the location line, a line per
 // traced call and the empty line. Made in place, so that a run that cannot obtain memory can still
 // report its failure.
-inline constexpr std::size_t report_capacity =
-    (sizeof "Runtime error -2147483648 at $XXXXXXXX" - 1) +
-    (CallTrail::capacity + 1) * (sizeof "  $XXXXXXXX" - 1) +
-    (CallTrail::capacity + 3) * common::line_end.size();
+inline constexpr std::size_t report_capacity = (sizeof "Runtime error -2147483648 at $XXXXXXXX" - 1) +
+                                               (CallTrail::capacity + 1) * (sizeof "  $XXXXXXXX" - 1) +
+                                               (CallTrail::capacity + 3) * common::line_end.size();
 using Report = common::FixedText<report_capacity>;
 
 // "Runtime error STATUS at $LOCATION", then "  $LOCATION" and one "  $CALL" line per call that

@@ -23,8 +23,7 @@ namespace {
 inline __m128i line_stops_sse2(const unsigned char* at) noexcept {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i folded = _mm_and_si128(bytes, _mm_set1_epi8(static_cast<char>(~0x10)));
-    return _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('\n')),
-                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+    return _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
 }
 
 }  // namespace
@@ -68,9 +67,8 @@ namespace {
 [[gnu::target("avx2")]] const unsigned char* find_line_stop_avx2(const unsigned char* begin,
                                                                  const unsigned char* end) noexcept {
     while (end - begin >= 128) {
-        const __m256i any =
-            _mm256_or_si256(_mm256_or_si256(line_stops_avx2(begin), line_stops_avx2(begin + 32)),
-                            _mm256_or_si256(line_stops_avx2(begin + 64), line_stops_avx2(begin + 96)));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(line_stops_avx2(begin), line_stops_avx2(begin + 32)),
+                                            _mm256_or_si256(line_stops_avx2(begin + 64), line_stops_avx2(begin + 96)));
         if (!_mm256_testz_si256(any, any)) {
             break;
         }

@@ -18,8 +18,6 @@ constexpr bool is_separator(int byte) noexcept { return byte >= 0 && byte <= 0x2
 inline constexpr std::size_t max_number_run = 255;
 
 // A line ends at LF, at CR (alone or before LF), and at the end mark.
-constexpr bool is_line_stop(unsigned char byte) noexcept {
-    return byte == '\n' || byte == '\r' || byte == end_mark;
-}
+constexpr bool is_line_stop(unsigned char byte) noexcept { return byte == '\n' || byte == '\r' || byte == end_mark; }
 
 }  // namespace linecost

@@ -99,8 +99,7 @@ ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : E
     FailureTrace& trace = streams.trace;
     return !failed(trace, reader.read_number(instance.symbol_count)) &&
            !failed(trace, reader.read_number(instance.cross_cost)) &&
-           !failed(trace, reader.read_number(instance.switch_cost)) &&
-           !failed(trace, reader.discard_rest_of_line());
+           !failed(trace, reader.read_number(instance.switch_cost)) && !failed(trace, reader.discard_rest_of_line());
 }
 
 // Only the bytes the table can use are kept; the rest of the line is still read and counted.
@@ -178,8 +177,7 @@ constexpr std::string_view description[] = {
 
 }  // namespace
 
-[[gnu::noinline]] ExitStatus solve_instance(common::Input& input, common::Output& output,
-                                            common::Output& errors) {
+[[gnu::noinline]] ExitStatus solve_instance(common::Input& input, common::Output& output, common::Output& errors) {
     FailureTrace trace;
     const TrailEntry entry(trace.trail, __builtin_return_address(0));
     return solve_traced(trace, input, output, errors);

@@ -24,7 +24,7 @@ ExitStatus solve_instance(common::Input& input, common::Output& output, common::
 // The whole program given its command line: without arguments solve_instance; with --help or
 // --version their text on `output`, checked like the answer line; with any other argument the
 // report of it on `errors` and ExitStatus::usage, reading nothing.
-ExitStatus run_program(const common::CommandLine& command, common::Input& input,
-                       common::Output& output, common::Output& errors);
+ExitStatus run_program(const common::CommandLine& command, common::Input& input, common::Output& output,
+                       common::Output& errors);
 
 }  // namespace linecost

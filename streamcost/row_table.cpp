@@ -61,8 +61,7 @@ void RowTable::release() noexcept { std::free(mapping_); }
 #else
 
 std::optional<std::uint64_t> physical_memory() noexcept {
-    static const std::optional<std::uint64_t> memory =
-        memory_of(::sysconf(_SC_PHYS_PAGES), ::sysconf(_SC_PAGESIZE));
+    static const std::optional<std::uint64_t> memory = memory_of(::sysconf(_SC_PHYS_PAGES), ::sysconf(_SC_PAGESIZE));
     return memory;
 }
 
@@ -93,7 +92,7 @@ std::optional<RowTable> RowTable::create(std::uint64_t row_count, std::optional<
             const std::uintptr_t aligned = (address + huge_page - 1) & ~(huge_page - 1);
             const std::size_t rounded = (*bytes + huge_page - 1) & ~(huge_page - 1);
             common::advise_huge_pages(reinterpret_cast<void*>(aligned),
-                                        std::min(rounded, mapping_size - (aligned - address)));
+                                      std::min(rounded, mapping_size - (aligned - address)));
             return RowTable(reinterpret_cast<costcore::CostRow*>(aligned), mapping, mapping_size);
         }
     }

@@ -152,8 +152,7 @@ Failure run_symbols(TokenReader& reader, const Instance& instance, costcore::Cos
             if (bytes.empty()) {
                 break;
             }
-            costcore::advance_rows(rows + done, bytes.data(), bytes.size(), instance.cross_cost,
-                                   instance.switch_cost);
+            costcore::advance_rows(rows + done, bytes.data(), bytes.size(), instance.cross_cost, instance.switch_cost);
             done += bytes.size();
         }
     }
@@ -176,8 +175,7 @@ ExitStatus print(std::string_view text, common::Output& output, common::Output& 
 }
 
 // Reads the instance through a buffer taken from the heap.
-ExitStatus solve_from_heap(common::Input& input, common::Output& output, common::Output& errors,
-                           Allocate* allocate) {
+ExitStatus solve_from_heap(common::Input& input, common::Output& output, common::Output& errors, Allocate* allocate) {
     const ReadBuffer buffer = ReadBuffer::allocate(allocate);
     if (buffer.span().empty()) {
         return fail(errors, message("cannot allocate the read buffer"));

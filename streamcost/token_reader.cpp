@@ -154,8 +154,8 @@ NumberResult TokenReader::read_number() {
 
 void TokenReader::read_digits(NumberResult& result, bool negative) {
     // The magnitude is gathered in unsigned arithmetic, so that -9223372036854775808 fits.
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63
-                                         : std::uint64_t{std::numeric_limits<costcore::Cost>::max()};
+    const std::uint64_t limit =
+        negative ? std::uint64_t{1} << 63 : std::uint64_t{std::numeric_limits<costcore::Cost>::max()};
     std::uint64_t magnitude = 0;
     bool any_digit = false;
     while (bytes_.fill() && is_digit(bytes_.peek())) {

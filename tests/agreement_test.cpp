@@ -28,9 +28,12 @@ char random_symbol(std::mt19937_64& random) {
 
 long long random_cost(std::mt19937_64& random) {
     switch (random() % 3) {
-    case 0: return static_cast<long long>(random() % 21) - 5;
-    case 1: return static_cast<long long>(random() % 2001) - 1000;
-    default: return static_cast<long long>(random());
+    case 0:
+        return static_cast<long long>(random() % 21) - 5;
+    case 1:
+        return static_cast<long long>(random() % 2001) - 1000;
+    default:
+        return static_cast<long long>(random());
     }
 }
 

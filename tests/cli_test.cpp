@@ -38,6 +38,7 @@ constexpr auto streamcost = testing_support::Program::streamcost;
 constexpr auto linecost = testing_support::Program::linecost;
 
 std::vector<CliCase> instance_rows() {
+    // clang-format off
     return {
         {"one line", streamcost, "4 10 3 0000\n", answer("4")},
         {"one token a line", streamcost, "4\n10\n3\n0000\n", answer("4")},
@@ -87,6 +88,7 @@ std::vector<CliCase> instance_rows() {
         {"a number led by 0 is decimal", linecost, "1 010 100\n1\n", answer("10")},
         {"a byte between the digits and the letters", linecost, "0 0 -1@\n\n", report(106)},
     };
+    // clang-format on
 }
 
 class Instances : public CliRows {};
@@ -108,10 +110,10 @@ std::vector<CliCase> stale_byte_rows() {
     std::vector<CliCase> rows;
     for (const std::size_t width : {std::size_t{16}, std::size_t{32}, std::size_t{64}, std::size_t{128}}) {
         for (const std::size_t symbols : {width / 2, width - 2}) {
-            rows.push_back({std::to_string(symbols) + " symbols after a first line of " + std::to_string(width) +
-                                " bytes",
-                            linecost, "", report(201),
-                            in_pieces({padded_first_line(symbols + 1, width), std::string(symbols, '0'), "\n"})});
+            rows.push_back(
+                {std::to_string(symbols) + " symbols after a first line of " + std::to_string(width) + " bytes",
+                 linecost, "", report(201),
+                 in_pieces({padded_first_line(symbols + 1, width), std::string(symbols, '0'), "\n"})});
         }
     }
     return rows;
@@ -235,6 +237,7 @@ std::vector<CliCase> stream_state_rows() {
     ends_after_wait.timeout_seconds = 20;
 
     const std::string too_large = "streamcost: cannot write standard output: File too large";
+    // clang-format off
     return in_both({
         {"full device", full_device, answered,
          failure_line(1, "streamcost: cannot write standard output: No space left on device"), report(101)},
@@ -258,6 +261,7 @@ std::vector<CliCase> stream_state_rows() {
          answer("4")},
         {"non-blocking input that ends after a wait", ends_after_wait, "0 5 7", answer("0"), answer("0")},
     });
+    // clang-format on
 }
 
 class StreamStates : public CliRows {};
@@ -296,11 +300,13 @@ INSTANTIATE_TEST_SUITE_P(Cli, NoDescriptorFree, testing::ValuesIn(no_descriptor_
 // ended, whatever is typed after it. The first Ctrl-D passes on the bytes typed before it as a
 // read without a line end.
 std::vector<CliCase> terminal_rows() {
+    // clang-format off
     return {
         {"end of input typed, then more", streamcost, "",
          failure_line(1, "streamcost: symbols: expected 1, found 0"), typed({"1 5 2", "\x04", "\x04", "-9\n", "0\n"})},
         {"end of input typed, then more", linecost, "", report(201), typed({"1 5 ", "\x04", "\x04", "-9\n", "0\n"})},
     };
+    // clang-format on
 }
 
 class Terminal : public CliRows {};
@@ -456,11 +462,13 @@ std::vector<CliCase> address_space_limit_rows() {
         std::uint64_t kib;
         std::uint64_t symbols;
     };
+    // clang-format off
     const Limit streamcost_limits[] = {
         {2048, 4}, {2560, 4}, {3072, 4}, {4096, 4}, {8192, 4},
         {2048, 1'000'000}, {4096, 1'000'000}, {8192, 1'000'000}, {16384, 1'000'000}, {17408, 1'000'000},
         {18432, 1'000'000}, {19456, 1'000'000}, {20480, 1'000'000}, {24576, 1'000'000}, {32768, 1'000'000},
     };
+    // clang-format on
     std::vector<CliCase> rows;
     for (const Limit& limit : streamcost_limits) {
         const std::optional<ExpectedRun> outcome = streamcost_under_limit(limit.kib, limit.symbols);

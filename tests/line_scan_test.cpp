@@ -24,8 +24,8 @@ constexpr unsigned char stops[] = {'\n', '\r', linecost::end_mark};
 // Bytes one bit away from a stop, or equal to one but for the bit that folds 0x1A onto 0x0A.
 constexpr unsigned char near_stops[] = {0x0B, 0x0E, 0x0C, 0x08, 0x1B, 0x1D, 0x2A, 0x8A, 0x9A, 0x8D, 0x00, '0'};
 
-std::string describe(const LineStopScanVariant& scan, std::size_t length, std::size_t offset,
-                     std::size_t stop_at, unsigned stop) {
+std::string describe(const LineStopScanVariant& scan, std::size_t length, std::size_t offset, std::size_t stop_at,
+                     unsigned stop) {
     return std::string(scan.name) + ": length=" + std::to_string(length) + " offset=" + std::to_string(offset) +
            " stop_at=" + std::to_string(stop_at) + " stop=" + std::to_string(stop);
 }

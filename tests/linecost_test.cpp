@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "in_process.hpp"
-#include "solvers.hpp"
 #include "linecost/exit_status.hpp"
 #include "linecost/failure_report.hpp"
 #include "linecost/number_syntax.hpp"
 #include "report_shape.hpp"
+#include "solvers.hpp"
 
 namespace {
 
@@ -36,6 +36,7 @@ struct NumberCase {
 };
 
 TEST(NumberSyntax, Forms) {
+    // clang-format off
     const NumberCase cases[] = {
         // Decimal, signs and leading zeros: a leading 0 names no base.
         {"0", 0}, {"123", 123}, {"+5", 5}, {"-5", -5}, {"-0", 0}, {"007", 7},
@@ -70,6 +71,7 @@ TEST(NumberSyntax, Forms) {
         {"%10000000000000000000000000000000000000000000000000000000000000000", std::nullopt},
         {"&2000000000000000000000", std::nullopt},
     };
+    // clang-format on
     for (const NumberCase& c : cases) {
         EXPECT_EQ(linecost::parse_number(c.run), c.value) << "run=\"" << c.run << "\"";
     }
@@ -84,10 +86,12 @@ struct DigitBaseCase {
 // after a digit: '/' and ':' around 0-9, '@' and 'G' around A-F, '`' and 'g' around a-f, and the
 // next digit for binary and octal. Inside a range, every digit counts (Forms).
 TEST(NumberSyntax, BytesJustOutsideTheDigits) {
+    // clang-format off
     const DigitBaseCase bases[] = {
         {"", "/:@G`gAaFf"}, {"-", "/:@G`gAaFf"}, {"%", "/:@G`g2"}, {"&", "/:@G`g8"},
         {"$", "/:@G`g"}, {"x", "/:@G`g"}, {"-0x", "/:@G`g"},
     };
+    // clang-format on
     for (const DigitBaseCase& base : bases) {
         for (const char c : base.not_digits) {
             for (const std::string& run : {std::string(base.prefix) + c, std::string(base.prefix) + "1" + c,
@@ -107,6 +111,7 @@ struct ReadStatusCase {
 
 TEST(LinecostExitStatus, ReadFailureStatus) {
     const auto own = [](int error) { return static_cast<ExitStatus>(error); };
+    // clang-format off
     const ReadStatusCase cases[] = {
         {-1, ExitStatus::read_error}, {0, ExitStatus::read_error}, {1, own(1)},
         {2, ExitStatus::read_error}, {3, own(3)}, {99, own(99)},
@@ -117,6 +122,7 @@ TEST(LinecostExitStatus, ReadFailureStatus) {
         {std::numeric_limits<int>::max(), ExitStatus::read_error},
         {std::numeric_limits<int>::min(), ExitStatus::read_error},
     };
+    // clang-format on
     for (const ReadStatusCase& c : cases) {
         EXPECT_EQ(linecost::read_failure_status(c.error), c.status) << "error=" << c.error;
     }
@@ -155,6 +161,7 @@ struct RunCase {
 
 TEST(LinecostRun, Instances) {
     const std::string zeros_254(254, '0');
+    // clang-format off
     const RunCase cases[] = {
         {"4 10 3\n0000\n", "4", 0},
         {"3 2 5\n010\n", "4", 0},
@@ -215,6 +222,7 @@ TEST(LinecostRun, Instances) {
         {"100001 1 1\n0\n", "", 201},
         {"$7FFFFFFFFFFFFFFF 1 1\n0\n", "", 201},
     };
+    // clang-format on
     // The streams in every shape: among them one byte at a time, so that every item crosses a
     // buffer boundary, and every call interrupted or not ready first.
     for (const RunCase& c : cases) {
@@ -248,6 +256,7 @@ struct BufferEdgeCase {
 // step of every width.
 TEST(LinecostRun, ScansStopAtTheBufferEnd) {
     const std::size_t room = input_buffer_size - 129;
+    // clang-format off
     const BufferEdgeCase cases[] = {
         {"a line end at the buffer's last byte", first_line("3 1 1", 129) + std::string(room - 1, 'x') + "\n", "3"},
         {"a line end one byte past the buffer", first_line("3 1 1", 129) + std::string(room, 'x') + "\n", "3"},
@@ -260,6 +269,7 @@ TEST(LinecostRun, ScansStopAtTheBufferEnd) {
         {"separators up to the buffer's last byte", "0 5" + std::string(input_buffer_size - 3, ' ') + "7\n\n", "0"},
         {"numbers around the buffer's last byte", std::string(input_buffer_size - 4, ' ') + "0 5 7\n\n", "0"},
     };
+    // clang-format on
     for (const BufferEdgeCase& c : cases) {
         MemoryInput input(c.input);
         const Outcome outcome = run_on(solve, input);
@@ -270,7 +280,9 @@ TEST(LinecostRun, ScansStopAtTheBufferEnd) {
 }
 
 TEST(LinecostRun, NothingIsReadPastTheEndMark) {
-    const std::string input = "3 10 3\n000\x1a" "111";
+    const std::string input =
+        "3 10 3\n000\x1a"
+        "111";
     MemoryInput source(input, {.reads = {1}});
     EXPECT_EQ(run_on(solve, source).out, program_line("3"));
     EXPECT_EQ(source.consumed(), input.find('\x1a') + 1) << "the mark itself is seen, nothing after it";
@@ -279,8 +291,12 @@ TEST(LinecostRun, NothingIsReadPastTheEndMark) {
 // The end of the input is read once, wherever it comes: on a terminal each read of it would wait
 // for another end. A run whose last line has its line end never reads it.
 TEST(LinecostRun, TheEndIsReadOnce) {
-    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1}, {"0 5", 1}, {"0 5 ", 1},
-                                     {"1 1 x", 1}, {"4 10 3\n0000", 1}, {"4 10 3\n0000\n", 0}}) {
+    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1},
+                                     {"0 5", 1},
+                                     {"0 5 ", 1},
+                                     {"1 1 x", 1},
+                                     {"4 10 3\n0000", 1},
+                                     {"4 10 3\n0000\n", 0}}) {
         MemoryInput source(std::string(text), {.reads = {1}});
         run_on(solve, source);
         EXPECT_EQ(source.ends_served(), ends) << "input=\"" << text << "\"";
@@ -300,6 +316,7 @@ TEST(LinecostRun, FailedReads) {
     const auto at = [](std::size_t fail_at, int error) {
         return InputPlan{.reads = {1}, .fail_at = fail_at, .error = error};
     };
+    // clang-format off
     const ReadFailureCase cases[] = {
         {input, at(0, EIO), 106, ""},  // where the first number should begin, nothing skipped
         {input, at(0, EISDIR), 106, ""},
@@ -339,10 +356,11 @@ TEST(LinecostRun, FailedReads) {
         {input, {.wait_error = ENOMEM, .stutter = true}, 106, ""},
         {input, {.fail_at = 0, .error = EAGAIN, .wait_error = EBADF}, 106, ""},
     };
+    // clang-format on
     for (const ReadFailureCase& c : cases) {
         const std::string label = "input=\"" + c.input + "\" fail_at=" + std::to_string(c.plan.fail_at) +
-                                  " error=" + std::to_string(c.plan.error) + " wait_error=" +
-                                  std::to_string(c.plan.wait_error);
+                                  " error=" + std::to_string(c.plan.error) +
+                                  " wait_error=" + std::to_string(c.plan.wait_error);
         MemoryInput source(c.input, c.plan);
         expect_ended(run_on(solve, source), c.status, c.answer, label);
     }

@@ -44,8 +44,8 @@ Cost answer(std::string_view symbols, Cost cross_cost, Cost switch_cost) {
 Cost table_answer(std::string_view symbols, Cost cross_cost, Cost switch_cost) {
     std::vector<CostRow> rows(symbols.size() + 1);
     rows[0] = initial_row(switch_cost);
-    advance_rows(rows.data(), reinterpret_cast<const unsigned char*>(symbols.data()), symbols.size(),
-                 cross_cost, switch_cost);
+    advance_rows(rows.data(), reinterpret_cast<const unsigned char*>(symbols.data()), symbols.size(), cross_cost,
+                 switch_cost);
     return final_cost(rows.back());
 }
 
@@ -148,22 +148,27 @@ TEST(Recurrence, EqualsTheLeastCostWhenCostsAreSane) {
         for (std::size_t i = 0; i < length; ++i) symbols += "01x"[random() % 3];
         const Cost cross_cost = 1 + static_cast<Cost>(random() % 12);
         const Cost switch_cost = static_cast<Cost>(random() % 12);
-        ASSERT_EQ(answer(symbols, cross_cost, switch_cost),
-                  brute_force_least_cost(symbols, cross_cost, switch_cost))
+        ASSERT_EQ(answer(symbols, cross_cost, switch_cost), brute_force_least_cost(symbols, cross_cost, switch_cost))
             << "symbols=\"" << symbols << "\" cross=" << cross_cost << " switch=" << switch_cost;
     }
 }
 
 // Values where wrapping and the in-range shortcut meet.
 Cost interesting_cost(std::mt19937_64& random) {
+    // clang-format off
     const Cost picks[] = {0, 1, -1, 2, -2, max_cost, min_cost, two_to_62, -two_to_62,
                           two_to_62 - 1, max_cost / 4, max_cost / 4 + 1, -(max_cost / 4) - 1,
                           max_cost / 2, max_cost / 2 + 1, -(max_cost / 2)};
+    // clang-format on
     switch (random() % 4) {
-    case 0: return picks[random() % std::size(picks)];
-    case 1: return static_cast<Cost>(random());
-    case 2: return static_cast<Cost>(random() % 2001) - 1000;
-    default: return costcore::wrapping_add(picks[random() % std::size(picks)], static_cast<Cost>(random() % 7) - 3);
+    case 0:
+        return picks[random() % std::size(picks)];
+    case 1:
+        return static_cast<Cost>(random());
+    case 2:
+        return static_cast<Cost>(random() % 2001) - 1000;
+    default:
+        return costcore::wrapping_add(picks[random() % std::size(picks)], static_cast<Cost>(random() % 7) - 3);
     }
 }
 
@@ -179,8 +184,8 @@ TEST(Recurrence, TableLoopMatchesAdvanceRowFromAnyRow) {
 
         std::vector<CostRow> rows(length + 1);
         rows[0] = start;
-        advance_rows(rows.data(), reinterpret_cast<const unsigned char*>(symbols.data()), length,
-                     cross_cost, switch_cost);
+        advance_rows(rows.data(), reinterpret_cast<const unsigned char*>(symbols.data()), length, cross_cost,
+                     switch_cost);
         CostRow row = start;
         for (std::size_t i = 0; i < length; ++i) {
             row = advance_row(row, static_cast<unsigned char>(symbols[i]), cross_cost, switch_cost);
@@ -209,6 +214,7 @@ struct RangeCheckCase {
 };
 
 TEST(RangeCheck, SymbolsInBlocksAtEachBound) {
+    // clang-format off
     const RangeCheckCase cases[] = {
         {"small costs, every symbol", whole_range, {{0, 0}}, 1000000000, 10, 3, 1, 1000000000},
         {"small costs, whole blocks only", whole_range, {{0, 0}}, 1000000003, 10, 3, 4, 1000000000},
@@ -263,6 +269,7 @@ TEST(RangeCheck, SymbolsInBlocksAtEachBound) {
         {"below 2^62: a start under it, rising", below_2_62, {{-two_to_62 - 1, 0}}, 8, 1, 0, 4, 8},
         {"below 2^62: a start further under it", below_2_62, {{-two_to_62 - 2, 0}}, 8, 1, 0, 4, 0},
     };
+    // clang-format on
     for (const RangeCheckCase& c : cases) {
         EXPECT_EQ(symbols_in_blocks(c.limit, c.start, c.count, c.cross_cost, c.switch_cost, c.block_symbols),
                   c.expected)
@@ -386,8 +393,8 @@ std::string first_difference(const AdvanceRowsVariant& variant, const RunCase& c
     for (std::size_t i = 0; i <= count; ++i) {
         if (rows[i] != expected) {
             return "row " + std::to_string(i) + " is {" + std::to_string(rows[i].cell[0]) + ", " +
-                   std::to_string(rows[i].cell[1]) + "}, advance_row gives {" +
-                   std::to_string(expected.cell[0]) + ", " + std::to_string(expected.cell[1]) + "}";
+                   std::to_string(rows[i].cell[1]) + "}, advance_row gives {" + std::to_string(expected.cell[0]) +
+                   ", " + std::to_string(expected.cell[1]) + "}";
         }
         if (i < count) {
             expected = advance_row(expected, symbols[i], c.cross_cost, c.switch_cost);
@@ -415,8 +422,10 @@ protected:
 };
 
 // Lengths at the edges of a block of 4 symbols and of a kind word of 64.
+// clang-format off
 constexpr std::size_t edge_lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,   15,  16,  17,  31,  32,  33,
                                         63, 64, 65, 67, 68, 69, 71, 127, 128, 129, 131, 132, 255, 256, 257};
+// clang-format on
 
 std::string random_symbols(std::mt19937_64& random, std::size_t length) {
     std::string symbols;
@@ -427,10 +436,13 @@ std::string random_symbols(std::mt19937_64& random, std::size_t length) {
 TEST_P(AdvanceRowsVariants, MatchesAdvanceRowForAnyCostsAndLengths) {
     std::mt19937_64 random(11);
     for (int trial = 0; trial < 6000; ++trial) {
-        const std::size_t length = trial % 2 == 0 ? edge_lengths[random() % std::size(edge_lengths)]
-                                                  : random() % 300;
-        RunCase c{CostRow{{interesting_cost(random), interesting_cost(random)}}, random_symbols(random, length),
-                  interesting_cost(random), interesting_cost(random), random() % 4, random() % 64};
+        const std::size_t length = trial % 2 == 0 ? edge_lengths[random() % std::size(edge_lengths)] : random() % 300;
+        RunCase c{CostRow{{interesting_cost(random), interesting_cost(random)}},
+                  random_symbols(random, length),
+                  interesting_cost(random),
+                  interesting_cost(random),
+                  random() % 4,
+                  random() % 64};
         if (trial % 3 == 0) {
             // Costs small enough for the blocked loop, from a start row near 0.
             c.start = CostRow{{static_cast<Cost>(random() % 2001) - 1000, static_cast<Cost>(random() % 2001) - 1000}};
@@ -495,12 +507,14 @@ Cost farthest_start(std::uint64_t limit, Cost sign, Cost near, std::size_t lengt
 // one symbol fewer); and the same about the 2^62 that the portable blocks stay below. The
 // blocked loops' sums come closest to their limits here.
 TEST_P(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
+    // clang-format off
     const EdgeCase costs[] = {
         {3, 2}, {1, 0}, {-5, 7}, {7, -5}, {1000, -1000}, {Cost{1} << 40, 3}, {3, Cost{1} << 40},
         {max_cost / 8, 0}, {-(max_cost / 8), -(max_cost / 16)}, {max_cost / 5, max_cost / 11},
         {two_to_62 / 8, 0}, {-(two_to_62 / 5), two_to_62 / 11}, {1000000000000000000, 3},
         {two_to_62, 3}, {max_cost / 2, 0}, {-1000000000000000000, 3},
     };
+    // clang-format on
     std::mt19937_64 random(13);
     for (const EdgeCase& edge : costs) {
         for (const std::uint64_t limit : {whole_range, below_2_62}) {
@@ -514,8 +528,11 @@ TEST_P(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
                     for (const Cost far : {reach, reach + sign}) {
                         const bool far_first = (random() & 1) != 0;
                         const RunCase c{CostRow{{far_first ? far : near, far_first ? near : far}},
-                                        random_symbols(random, length), edge.cross_cost, edge.switch_cost,
-                                        random() % 4, random() % 64};
+                                        random_symbols(random, length),
+                                        edge.cross_cost,
+                                        edge.switch_cost,
+                                        random() % 4,
+                                        random() % 64};
                         const std::size_t proven =
                             symbols_in_blocks(limit, c.start, length, c.cross_cost, c.switch_cost, 1);
                         EXPECT_TRUE(far == reach ? proven == length : proven < length)
@@ -560,13 +577,15 @@ TEST_P(AdvanceRowsVariants, EachPathAtItsEdges) {
 // four there); costs for the blocks, for the wrapping loop after a run that may wrap, and any.
 TEST_P(AdvanceRowsVariants, CallsLongEnoughForBlocksOfEight) {
     constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
-    const std::size_t lengths[] = {fewest - 1, fewest, fewest + 1, fewest + 7, fewest + 8, fewest + 9,
+    const std::size_t lengths[] = {fewest - 1,  fewest,      fewest + 1,  fewest + 7,  fewest + 8, fewest + 9,
                                    fewest + 63, fewest + 64, fewest + 65, fewest + 71, fewest + 72};
+    // clang-format off
     const EdgeCase costs[] = {
         {3, 1}, {3, 2}, {-5, 7}, {7, -5}, {1000, -1000}, {Cost{1} << 40, 3},
         {max_cost / (4 * static_cast<Cost>(fewest)), 0},      // the largest sums near the top
         {two_to_62 + 3, two_to_62 - 5},                        // every step wraps
     };
+    // clang-format on
     std::mt19937_64 random(14);
     for (const std::size_t length : lengths) {
         for (const EdgeCase& edge : costs) {
@@ -611,8 +630,12 @@ TEST_P(AdvanceRowsVariants, BlocksOfEightAtTheRangeCheckThreshold) {
 // From {h, h} with switch_cost 0 row i is {h + i, h + i}, whatever the symbols, and with h =
 // beyond the largest candidate for row `edge` is p + cross_cost = max_cost + beyond.
 RunCase largest_candidate_at(std::size_t edge, std::size_t count, Cost beyond, std::mt19937_64& random) {
-    return RunCase{CostRow{{beyond, beyond}}, random_symbols(random, count), max_cost - static_cast<Cost>(edge - 1), 0,
-                   random() % 4, random() % 64};
+    return RunCase{CostRow{{beyond, beyond}},
+                   random_symbols(random, count),
+                   max_cost - static_cast<Cost>(edge - 1),
+                   0,
+                   random() % 4,
+                   random() % 64};
 }
 
 // With '0' symbols, cross_cost -K and switch_cost s, the cheapest way stays in state 1: row i's
@@ -626,13 +649,19 @@ RunCase smallest_candidate_at(std::size_t edge, std::size_t count, Cost beyond, 
     const std::uint64_t divisor = 2 * edge + 1;
     const auto extra = static_cast<std::uint64_t>(2 * beyond);
     const std::uint64_t k = all_ones / divisor + (all_ones % divisor + extra) / divisor + 1;
-    const auto switch_cost = static_cast<Cost>(edge * k - (std::uint64_t{1} << 63) - static_cast<std::uint64_t>(beyond));
-    return RunCase{initial_row(switch_cost), std::string(count, '0'), -static_cast<Cost>(k), switch_cost,
-                   random() % 4, random() % 64};
+    const auto switch_cost =
+        static_cast<Cost>(edge * k - (std::uint64_t{1} << 63) - static_cast<std::uint64_t>(beyond));
+    return RunCase{initial_row(switch_cost),
+                   std::string(count, '0'),
+                   -static_cast<Cost>(k),
+                   switch_cost,
+                   random() % 4,
+                   random() % 64};
 }
 
 TEST_P(AdvanceRowsVariants, LargestAndSmallestCandidateAtTheEdge) {
-    constexpr std::size_t edges[] = {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256};
+    constexpr std::size_t edges[] = {1,  2,  3,  4,  5,  7,  8,   9,   15,  16,  17,
+                                     31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256};
     std::mt19937_64 random(14);
     for (const std::size_t edge : edges) {
         for (const std::size_t past : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
@@ -693,11 +722,13 @@ struct LineCase {
 };
 
 TEST(AnswerLine, PlainDecimal) {
+    // clang-format off
     const LineCase cases[] = {
         {0, "0"}, {-1, "-1"}, {9, "9"}, {10, "10"}, {99, "99"}, {100, "100"},
         {999999999999999999, "999999999999999999"}, {1000000000000000000, "1000000000000000000"},
         {max_cost, "9223372036854775807"}, {min_cost, "-9223372036854775808"},
     };
+    // clang-format on
     for (const LineCase& c : cases) {
         const common::AnswerLine line = common::format_answer_line(c.value);
         EXPECT_EQ(line.number(), c.text) << "value=" << c.value;

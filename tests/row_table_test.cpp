@@ -36,8 +36,8 @@ constexpr std::size_t row_size = sizeof(costcore::CostRow);
 TEST(RowTable, LargeTablesStartOnAHugePage) {
     constexpr std::size_t huge_page = common::huge_page_size;
     constexpr std::uint64_t one_huge_page = huge_page / row_size;
-    for (const std::uint64_t row_count : {std::uint64_t{1}, std::uint64_t{4}, one_huge_page - 1, one_huge_page,
-                                          3 * one_huge_page + 5}) {
+    for (const std::uint64_t row_count :
+         {std::uint64_t{1}, std::uint64_t{4}, one_huge_page - 1, one_huge_page, 3 * one_huge_page + 5}) {
         std::optional<streamcost::RowTable> table = streamcost::RowTable::create(row_count);
         ASSERT_TRUE(table) << "row_count=" << row_count;
         costcore::CostRow* const rows = table->rows();
@@ -109,8 +109,8 @@ TEST(RowTable, TablesUpToTheMemoryAreMade) {
         {0, std::nullopt, false},
     };
     for (const MemoryEdgeCase& c : cases) {
-        const std::string row = "row_count=" + std::to_string(c.row_count) + " memory_bytes=" +
-                                (c.memory_bytes ? std::to_string(*c.memory_bytes) : "unknown");
+        const std::string row = "row_count=" + std::to_string(c.row_count) +
+                                " memory_bytes=" + (c.memory_bytes ? std::to_string(*c.memory_bytes) : "unknown");
         const std::optional<streamcost::RowTable> table = streamcost::RowTable::create(c.row_count, c.memory_bytes);
         ASSERT_EQ(table.has_value(), c.made) << row;
         if (table) {
@@ -227,8 +227,8 @@ TEST(RowTable, LargeTablesAreAdvisedForHugePages) {
     }
     constexpr std::size_t huge_page = common::huge_page_size;
     constexpr std::uint64_t one_huge_page = huge_page / row_size;
-    for (const std::uint64_t row_count : {one_huge_page, one_huge_page + 1, 3 * one_huge_page - 1,
-                                          3 * one_huge_page + 5, 4 * one_huge_page}) {
+    for (const std::uint64_t row_count :
+         {one_huge_page, one_huge_page + 1, 3 * one_huge_page - 1, 3 * one_huge_page + 5, 4 * one_huge_page}) {
         const std::optional<streamcost::RowTable> table = streamcost::RowTable::create(row_count);
         ASSERT_TRUE(table) << "row_count=" << row_count;
         const auto first = reinterpret_cast<std::uintptr_t>(table->rows());

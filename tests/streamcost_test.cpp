@@ -104,8 +104,12 @@ TEST(StreamcostRun, ReadsNothingPastTheSymbolsItNeeds) {
 
     // The end of the input is read once, wherever it comes: on a terminal each read of it would
     // wait for another end. A run that needs nothing past its last symbol never reads it.
-    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1}, {"4 10", 1},
-                                     {"0 5 7", 1}, {"1 1 x", 1}, {"5 10 3 010", 1}, {"4 10 3 0000", 0}}) {
+    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1},
+                                     {"4 10", 1},
+                                     {"0 5 7", 1},
+                                     {"1 1 x", 1},
+                                     {"5 10 3 010", 1},
+                                     {"4 10 3 0000", 0}}) {
         MemoryInput source(std::string(text), {.reads = {1}});
         run_on(solve, source);
         EXPECT_EQ(source.ends_served(), ends) << "input=\"" << text << "\"";
@@ -189,12 +193,15 @@ TEST(StreamcostRun, SymbolsSplitOverReads) {
     // the symbol whose sum wraps (the first read holds a multiple of 8 symbols).
     const std::size_t first_read = read_buffer_size - edge_header;
     const std::size_t before_block = first_read / 8 * 8 - 1;
+    // clang-format off
     const EdgeInstance edges[] = {
         largest_sum_at(first_read - 1, 0), largest_sum_at(first_read - 1, 1), largest_sum_at(first_read, 0),
         largest_sum_at(first_read, 1),     largest_sum_at(before_block, 0),   largest_sum_at(first_read + 7, 0),
         smallest_sum_at(first_read, 0),    smallest_sum_at(first_read, 1),    smallest_sum_at(first_read + 8, 0),
         smallest_sum_at(first_read + 8, 1),
     };
+    // clang-format on
+    // clang-format off
     const SplitCase cases[] = {
         {"the largest sum max_cost, then a wrap at the first read's last symbol", edges[0].input, {}, edges[0].answer},
         {"the largest sum max_cost + 1 before the first read's last symbol", edges[1].input, {}, edges[1].answer},
@@ -225,6 +232,7 @@ TEST(StreamcostRun, SymbolsSplitOverReads) {
         {"a token of control bytes ending one byte past the buffer", symbols_to_buffer_end(1, 0, '\x01'), {},
          std::to_string(read_buffer_size - 15)},
     };
+    // clang-format on
     for (const SplitCase& c : cases) {
         MemoryInput input(c.input, {.reads = c.reads});
         expect_ended(run_on(solve, input), ExitStatus::success, c.answer, std::string(c.name));
@@ -303,6 +311,7 @@ struct InputEndCase {
 // How reads that do not serve bytes end a run: a broken pipe is the end of the input, and a wait
 // that fails after EAGAIN is a failed read.
 TEST(StreamcostRun, InputThatStopsServing) {
+    // clang-format off
     const InputEndCase cases[] = {
         {"broken pipe after the symbols", "4 10 3 0000", {.fail_at = 11, .error = EPIPE}, ExitStatus::success, "4"},
         {"broken pipe after a number", "0 5 7", {.fail_at = 5, .error = EPIPE}, ExitStatus::success, "0"},
@@ -318,6 +327,7 @@ TEST(StreamcostRun, InputThatStopsServing) {
         {"failed wait before anything", "4 10 3 0000", {.wait_error = EINVAL, .stutter = true}, ExitStatus::failure,
          "cannot read standard input: Invalid argument"},
     };
+    // clang-format on
     for (const InputEndCase& c : cases) {
         MemoryInput input(c.input, c.plan);
         expect_ended(run_on(solve, input), c.status, c.out, std::string(c.name));
@@ -334,6 +344,7 @@ struct OutputCase {
 };
 
 TEST(StreamcostRun, OutputFailures) {
+    // clang-format off
     const OutputCase cases[] = {
         {"a full device", "4 10 3 0000", {.capacity = 0}, ExitStatus::failure, "",
          "cannot write standard output: No space left on device"},
@@ -348,6 +359,7 @@ TEST(StreamcostRun, OutputFailures) {
         {"a wait that fails", "4 10 3 0000", {.wait_error = EBADF, .stutter = true}, ExitStatus::failure, "",
          "cannot write standard output: Bad file descriptor"},
     };
+    // clang-format on
     for (const OutputCase& c : cases) {
         MemoryInput input(c.input);
         const Outcome outcome = run_on(solve, input, MemoryOutput(c.plan));
@@ -461,7 +473,6 @@ TEST(FindWhiteSpace, EachSeparatorAtEachPlaceOfALongToken) {
     }
 }
 
-
 // The sizes the program asked for its read buffer, and the most it is granted.
 std::vector<std::size_t> requested_sizes;
 std::size_t largest_granted = 0;
@@ -536,8 +547,7 @@ TEST(StreamcostRun, TableUpToTheMemory) {
         MemoryInput source("262143 1 1 0\n");
         MemoryOutput output;
         MemoryOutput errors;
-        EXPECT_EQ(streamcost::solve_instance(source, output, errors, read_buffer, c.memory_bytes),
-                  ExitStatus::failure)
+        EXPECT_EQ(streamcost::solve_instance(source, output, errors, read_buffer, c.memory_bytes), ExitStatus::failure)
             << label;
         EXPECT_EQ(output.text, "") << label;
         EXPECT_EQ(errors.text, program_line("streamcost: " + std::string(c.failure))) << label;

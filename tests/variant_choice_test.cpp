@@ -44,8 +44,8 @@ bool tunables_turn_off(std::string_view feature) {
 // compiler's own check reads the processor itself.
 TEST(CpuFeatures, AreTheProcessorsLessWhatTheTunablesTurnOff) {
 #if COSTCORE_X86_LOOPS
-    if (!COSTCORE_CPU_FEATURES_FROM_GLIBC && (tunables_turn_off("AVX2") || tunables_turn_off("SSE4_2") ||
-                                              tunables_turn_off("AVX512F"))) {
+    if (!COSTCORE_CPU_FEATURES_FROM_GLIBC &&
+        (tunables_turn_off("AVX2") || tunables_turn_off("SSE4_2") || tunables_turn_off("AVX512F"))) {
         GTEST_SKIP() << "the features come from the compiler's check, which GLIBC_TUNABLES does not reach";
     }
     __builtin_cpu_init();

@@ -16,22 +16,22 @@ namespace costcore {
 // The signature of each variant of advance_rows: advance_rows' own, and it returns how many of the
 // symbols, from the first on, went through its blocks (the rest went one at a time), so that a
 // test can hold it to the symbols the range check proves.
-using AdvanceRowsFunction = std::size_t(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                        Cost cross_cost, Cost switch_cost) noexcept;
+using AdvanceRowsFunction = std::size_t(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                                        Cost switch_cost) noexcept;
 
 // In plain C++, for every platform: the variant the others are held to
 // (advance_rows_portable.cpp).
-std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                  Cost cross_cost, Cost switch_cost) noexcept;
+std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                                  Cost switch_cost) noexcept;
 // For x86-64 processors with SSE4.2, and with AVX2 (advance_rows_x86.cpp); compiled only where
 // COSTCORE_X86_LOOPS (costcore/cpu_features.hpp) is 1.
-std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                               Cost cross_cost, Cost switch_cost) noexcept;
-std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                              Cost cross_cost, Cost switch_cost) noexcept;
+std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                               Cost switch_cost) noexcept;
+std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                              Cost switch_cost) noexcept;
 // For x86-64 processors with AVX-512 F, BW and VL (advance_rows_x86.cpp), likewise.
-std::size_t advance_rows_avx512(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                Cost cross_cost, Cost switch_cost) noexcept;
+std::size_t advance_rows_avx512(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                                Cost switch_cost) noexcept;
 
 // An entry of the table below, named "portable", "sse4.2", "avx2" or "avx512".
 using AdvanceRowsVariant = Variant<AdvanceRowsFunction>;

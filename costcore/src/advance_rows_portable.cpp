@@ -33,8 +33,8 @@ constexpr Cost min_below_2_62(Cost a, Cost b) noexcept {
 // expression, which compilers recognise as a single load (and a byte swap where needed).
 inline std::uint64_t little_endian_word(const unsigned char* bytes) noexcept {
     using Word = std::uint64_t;
-    return Word{bytes[0]} | Word{bytes[1]} << 8 | Word{bytes[2]} << 16 | Word{bytes[3]} << 24 |
-           Word{bytes[4]} << 32 | Word{bytes[5]} << 40 | Word{bytes[6]} << 48 | Word{bytes[7]} << 56;
+    return Word{bytes[0]} | Word{bytes[1]} << 8 | Word{bytes[2]} << 16 | Word{bytes[3]} << 24 | Word{bytes[4]} << 32 |
+           Word{bytes[5]} << 40 | Word{bytes[6]} << 48 | Word{bytes[7]} << 56;
 }
 
 // The kinds of the 64 symbols from `symbols` on, bit i for symbol i. No assumption about the byte
@@ -119,15 +119,15 @@ void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t cou
 
 }  // namespace
 
-std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                  Cost cross_cost, Cost switch_cost) noexcept {
+std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
+                                  Cost switch_cost) noexcept {
     const std::size_t blocked = symbols_in_blocks(block_limit, rows[0], count, cross_cost, switch_cost, block_size);
     if (blocked != 0) {
         advance_blocks(rows, symbols, blocked / block_size, make_block_tables(cross_cost, switch_cost));
     }
     // From the row the blocks reached: the in-range steps for as long as nothing can wrap.
-    const std::size_t in_range = symbols_in_blocks(whole_range, rows[blocked], count - blocked, cross_cost,
-                                                   switch_cost, 1);
+    const std::size_t in_range =
+        symbols_in_blocks(whole_range, rows[blocked], count - blocked, cross_cost, switch_cost, 1);
     if (in_range != 0) {
         in_range_steps(rows + blocked, symbols + blocked, in_range, cross_cost, switch_cost);
     }

@@ -75,7 +75,8 @@ template <typename Cells>
 // The same run for each variant, under its own name. Out of line: inlined into the loop over the
 // kind words, GCC 12 makes the SSE4.2 variant about 5 % slower (recurrence_bench).
 [[gnu::target("sse4.2"), gnu::noinline]] CostRow run_blocks_sse42(CostRow* out, CostRow start, std::uint64_t kinds,
-                                                                  std::size_t count, const BlockTables& tables) noexcept {
+                                                                  std::size_t count,
+                                                                  const BlockTables& tables) noexcept {
     return run_blocks<TwoCells>(out, start, kinds, count, tables);
 }
 
@@ -114,8 +115,8 @@ template <typename Cells>
 // blend: on the AMD family-26 core it measured 1.9 ns a symbol, against 3.1 for the blend and 2.3
 // for the portable loop's conditional moves.
 [[gnu::target("avx512f,avx512vl,avx2")]] void wrapping_steps_avx512(CostRow* rows, const unsigned char* symbols,
-                                                                   std::size_t count, Cost cross_cost,
-                                                                   Cost switch_cost) noexcept {
+                                                                    std::size_t count, Cost cross_cost,
+                                                                    Cost switch_cost) noexcept {
     const Cost change_then_match = wrapping_add(switch_cost, 1);
     const Cost there_and_back = wrapping_add(change_then_match, switch_cost);
     const __m128i stay_a[2] = {_mm_set_epi64x(cross_cost, 1), _mm_set_epi64x(1, cross_cost)};
@@ -203,8 +204,8 @@ template <typename Lanes>
     return CarriedRow{r0, r1};
 }
 
-[[gnu::target("avx2"), gnu::noinline]] CarriedRow run_blocks_8_avx2(CostRow* out, CarriedRow start,
-                                                                    std::uint64_t kinds, std::size_t count,
+[[gnu::target("avx2"), gnu::noinline]] CarriedRow run_blocks_8_avx2(CostRow* out, CarriedRow start, std::uint64_t kinds,
+                                                                    std::size_t count,
                                                                     const block_loop_8::BlockTables& tables) noexcept {
     return run_blocks_8<FourLanes>(out, start, kinds, count, tables);
 }
@@ -295,9 +296,8 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 
 }  // namespace
 
-[[gnu::target("sse4.2")]] std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols,
-                                                         std::size_t count, Cost cross_cost,
-                                                         Cost switch_cost) noexcept {
+[[gnu::target("sse4.2")]] std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                                                         Cost cross_cost, Cost switch_cost) noexcept {
     const std::size_t done = advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_sse42);
     wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
     return done;
@@ -306,8 +306,8 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 // Blocks of eight measured 0.46 ns a symbol on the AMD family-26 core against 0.54 for blocks of
 // four: the four rows of a half block take two 32-byte operations, but the chain takes half the
 // steps and loads.
-[[gnu::target("avx2")]] std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols,
-                                                      std::size_t count, Cost cross_cost, Cost switch_cost) noexcept {
+[[gnu::target("avx2")]] std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                                                      Cost cross_cost, Cost switch_cost) noexcept {
     const std::size_t done =
         count >= block_loop_8::fewest_symbols
             ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost, &run_blocks_8_avx2, &kinds_of_64_sse2)
@@ -317,13 +317,13 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 }
 
 [[gnu::target("avx512f,avx512bw,avx512vl,avx2")]] std::size_t advance_rows_avx512(CostRow* rows,
-                                                                                 const unsigned char* symbols,
-                                                                                 std::size_t count, Cost cross_cost,
-                                                                                 Cost switch_cost) noexcept {
-    const std::size_t done = count >= block_loop_8::fewest_symbols
-                                 ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost,
-                                                    &run_blocks_8_avx512, &kinds_of_64_avx512)
-                                 : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
+                                                                                  const unsigned char* symbols,
+                                                                                  std::size_t count, Cost cross_cost,
+                                                                                  Cost switch_cost) noexcept {
+    const std::size_t done =
+        count >= block_loop_8::fewest_symbols
+            ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost, &run_blocks_8_avx512, &kinds_of_64_avx512)
+            : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
     wrapping_steps_avx512(rows + done, symbols + done, count - done, cross_cost, switch_cost);
     return done;
 }

@@ -187,9 +187,8 @@ constexpr std::size_t symbols_in_blocks(std::uint64_t limit, CostRow start, std:
     }
     const Cost high = std::max(start.cell[0], start.cell[1]);
     const Cost low = std::min(start.cell[0], start.cell[1]);
-    const std::uint64_t proven =
-        std::min({steps_below(whole_range, high, u, std::max({Cost{1}, t, cross_cost, w})),
-                  steps_below(limit, high, u, std::max(u, m)), steps_above(limit, low, d)});
+    const std::uint64_t proven = std::min({steps_below(whole_range, high, u, std::max({Cost{1}, t, cross_cost, w})),
+                                           steps_below(limit, high, u, std::max(u, m)), steps_above(limit, low, d)});
     return static_cast<std::size_t>(std::min(whole_blocks, proven / table_steps * table_steps));
 }
 

@@ -59,7 +59,6 @@ struct BlockTables {
     alignas(64) std::array<std::array<Carried, 4>, pattern_count> next;
 };
 
-
 // Moves the carried start row {r0, r1} over a block, by the block's entry of `next`: the only
 // work on the chain.
 inline void advance_start(Carried& r0, Carried& r1, const std::array<Carried, 4>& next) noexcept {
@@ -106,8 +105,7 @@ constexpr Cost less_bias(Cost product) noexcept { return wrapping_loop::plain(st
 // eight symbols. About 42 KiB: the caller keeps it on its stack. Inlined into each variant, so that
 // it is compiled with the variant's instructions: on the AMD family-26 core it takes 1.6 us with
 // AVX-512, 2.6 with AVX2 and 2.9 with the baseline's SSE2, which has no 64-bit comparison.
-[[gnu::always_inline]] inline void make_block_tables(BlockTables& tables, Cost cross_cost,
-                                                     Cost switch_cost) noexcept {
+[[gnu::always_inline]] inline void make_block_tables(BlockTables& tables, Cost cross_cost, Cost switch_cost) noexcept {
     const block_loop::BlockTables near = block_loop::make_block_tables(cross_cost, switch_cost);
     for (std::size_t pattern = 0; pattern < near_pattern_count; ++pattern) {
         for (std::size_t lane = 0; lane < half_lanes; ++lane) {

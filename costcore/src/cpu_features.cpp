@@ -18,8 +18,8 @@ CpuFeatures detect() noexcept {
     // registers of AVX and AVX-512 (XCR0), and left out what GLIBC_TUNABLES turns off.
     features.sse42 = CPU_FEATURE_ACTIVE(SSE4_2);
     features.avx2 = CPU_FEATURE_ACTIVE(AVX2);
-    features.avx512 = features.avx2 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) &&
-                      CPU_FEATURE_ACTIVE(AVX512VL);
+    features.avx512 =
+        features.avx2 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512VL);
 #elif COSTCORE_X86_LOOPS
     // The compiler's run-time library fills its feature table from a constructor of its own, which
     // may not have run yet when this is reached from another constructor. Like the C library, it

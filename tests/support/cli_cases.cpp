@@ -12,9 +12,7 @@ namespace testing_support {
 
 namespace {
 
-std::string_view name_of(Program program) {
-    return program == Program::streamcost ? "streamcost" : "linecost";
-}
+std::string_view name_of(Program program) { return program == Program::streamcost ? "streamcost" : "linecost"; }
 
 // The program under test: the path in STREAMCOST_PATH or LINECOST_PATH when that is set (a build
 // for another platform), else the one this build made.
@@ -50,8 +48,8 @@ bool matches(std::string_view actual, const Expected& expected, int status) {
     case Match::exact:
         return actual == expected.text;
     case Match::first_and_last_line:
-        return actual.size() >= expected.text.size() + expected.last_line.size() &&
-               actual.starts_with(expected.text) && actual.ends_with(expected.last_line);
+        return actual.size() >= expected.text.size() + expected.last_line.size() && actual.starts_with(expected.text) &&
+               actual.ends_with(expected.last_line);
     case Match::runtime_error_report:
         return is_runtime_error_report(actual, status, expected_line_end());
     }

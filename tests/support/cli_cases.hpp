@@ -59,8 +59,8 @@ inline constexpr std::uint64_t file_size_limit = 4096;
 
 struct FileAtLimit {
     LimitedFile streams = LimitedFile::none;
-    std::size_t room = 0;      // bytes it can still take
-    std::string appended{};    // what it must have taken
+    std::size_t room = 0;    // bytes it can still take
+    std::string appended{};  // what it must have taken
 };
 
 struct CliCase {

@@ -27,9 +27,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
+[[noreturn]] void fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 struct Pipe {
     int read_end = -1;
@@ -144,8 +142,8 @@ std::string limit_argument(const std::optional<std::uint64_t>& limit) {
 std::vector<std::string> command_line(const std::string& path, const ProcessOptions& options) {
     std::vector<std::string> words;
     if (options.address_space_limit || options.file_size_limit || options.descriptor_limit) {
-        words = {RUN_LIMITED_PATH, limit_argument(options.address_space_limit),
-                 limit_argument(options.file_size_limit), limit_argument(options.descriptor_limit)};
+        words = {RUN_LIMITED_PATH, limit_argument(options.address_space_limit), limit_argument(options.file_size_limit),
+                 limit_argument(options.descriptor_limit)};
     }
     if (const std::string runner = environment("COSTTOOLS_RUNNER"); !runner.empty()) {
         words.push_back(runner);
@@ -210,8 +208,7 @@ std::string_view expected_line_end() {
 
 std::string line(std::string_view text) { return line(text, expected_line_end()); }
 
-ProcessResult run_process(const std::string& path, std::string_view input,
-                          const ProcessOptions& options) {
+ProcessResult run_process(const std::string& path, std::string_view input, const ProcessOptions& options) {
     // A child that stops reading must not kill this process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -307,7 +304,8 @@ ProcessResult run_process(const std::string& path, std::string_view input,
         const bool drained = !piece_due || options.stdin_terminal || pipe_is_drained(in.write_end);
         const bool feed_now = !piece_due || (now >= next_write && drained);
         if (feed && feed_now) fds.push_back({in.write_end, POLLOUT, 0});
-        if (feed && !feed_now) wake = std::min(wake, now >= next_write ? now + std::chrono::milliseconds(1) : next_write);
+        if (feed && !feed_now)
+            wake = std::min(wake, now >= next_write ? now + std::chrono::milliseconds(1) : next_write);
         if (out.read_end >= 0 && now >= drain_from) fds.push_back({out.read_end, POLLIN, 0});
         if (out.read_end >= 0 && now < drain_from) wake = std::min(wake, drain_from);
         if (err.read_end >= 0) fds.push_back({err.read_end, POLLIN, 0});

@@ -59,16 +59,15 @@ struct ProcessOptions {
 struct ProcessResult {
     std::string out;
     std::string err;
-    int status = -1;      // the exit status, or -1 when the child did not exit normally
-    int signal = 0;       // the signal that ended the child, or 0
+    int status = -1;  // the exit status, or -1 when the child did not exit normally
+    int signal = 0;   // the signal that ended the child, or 0
     bool timed_out = false;
 };
 
 // Runs `path` (through the runner in COSTTOOLS_RUNNER, e.g. "wine", when that is set). The child
 // starts with SIGPIPE and SIGXFSZ at their defaults, as from a shell, whatever this process does
 // with them.
-ProcessResult run_process(const std::string& path, std::string_view input,
-                          const ProcessOptions& options = {});
+ProcessResult run_process(const std::string& path, std::string_view input, const ProcessOptions& options = {});
 
 // The program under test: the path in the environment variable `variable` when set (a build for
 // another platform), else `built_path`.
@@ -85,13 +84,13 @@ bool sees_linux_streams();
 
 // Skips the rest of a test that needs Linux devices or pipe tricks, which a runner such as wine
 // does not pass on as they are. For use in a GoogleTest body only.
-#define SKIP_WITHOUT_LINUX_STREAMS()                                                               \
+#define SKIP_WITHOUT_LINUX_STREAMS() \
     if (!testing_support::sees_linux_streams()) GTEST_SKIP() << "needs native Linux devices"
 
 // Skips the rest of a test of what the program does under a resource limit: through a runner the
 // limit falls on the runner too, which needs far more than the program. For use in a GoogleTest
 // body only.
-#define SKIP_THROUGH_RUNNER()                                                                      \
+#define SKIP_THROUGH_RUNNER() \
     if (testing_support::through_runner()) GTEST_SKIP() << "a limit would fall on the runner"
 
 // The line end the programs under test write: CR LF when COSTTOOLS_LINE_END is "crlf", else LF.

@@ -20,13 +20,13 @@ inline int solve_with_linecost(common::Input& input, common::Output& output, com
     return static_cast<int>(linecost::solve_instance(input, output, errors));
 }
 
-inline int run_streamcost_program(const common::CommandLine& command, common::Input& input,
-                                  common::Output& output, common::Output& errors) {
+inline int run_streamcost_program(const common::CommandLine& command, common::Input& input, common::Output& output,
+                                  common::Output& errors) {
     return static_cast<int>(streamcost::run_program(command, input, output, errors));
 }
 
-inline int run_linecost_program(const common::CommandLine& command, common::Input& input,
-                                common::Output& output, common::Output& errors) {
+inline int run_linecost_program(const common::CommandLine& command, common::Input& input, common::Output& output,
+                                common::Output& errors) {
     return static_cast<int>(linecost::run_program(command, input, output, errors));
 }
 

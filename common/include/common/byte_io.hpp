@@ -76,9 +76,7 @@ public:
 
     // Takes the next byte, or every byte before `stop`, which lies in [next(), end()].
     void take() noexcept { ++position_; }
-    void take_until(const unsigned char* stop) noexcept {
-        position_ = static_cast<std::size_t>(stop - buffer_.data());
-    }
+    void take_until(const unsigned char* stop) noexcept { position_ = static_cast<std::size_t>(stop - buffer_.data()); }
 
     // The error number of the read that failed, or 0.
     int read_error() const noexcept { return read_error_; }

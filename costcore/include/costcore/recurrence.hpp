@@ -34,8 +34,7 @@ constexpr CostRow initial_row(Cost switch_cost) noexcept { return CostRow{{0, sw
 
 // The row after one more symbol. The matching cell is settled first, then the other one; these
 // five candidates are the whole set (none pays cross_cost together with a change of state).
-constexpr CostRow advance_row(CostRow previous, unsigned char symbol, Cost cross_cost,
-                              Cost switch_cost) noexcept {
+constexpr CostRow advance_row(CostRow previous, unsigned char symbol, Cost cross_cost, Cost switch_cost) noexcept {
     const int k = symbol_kind(symbol);
     const int o = 1 - k;
     const Cost p_match = previous.cell[static_cast<std::size_t>(k)];
