@@ -97,9 +97,11 @@ ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : E
     const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
     LineReader& reader = streams.reader;
     FailureTrace& trace = streams.trace;
-    return !failed(trace, reader.read_number(instance.symbol_count)) &&
-           !failed(trace, reader.read_number(instance.cross_cost)) &&
-           !failed(trace, reader.read_number(instance.switch_cost)) && !failed(trace, reader.discard_rest_of_line());
+    // Each check on a line of its own, so that the line a report's address names tells which failed.
+    return !failed(trace, reader.read_number(instance.symbol_count)) &&  // symbol_count
+           !failed(trace, reader.read_number(instance.cross_cost)) &&    // cross_cost
+           !failed(trace, reader.read_number(instance.switch_cost)) &&   // switch_cost
+           !failed(trace, reader.discard_rest_of_line());                // the rest of line 1
 }
 
 // Only the bytes the table can use are kept; the rest of the line is still read and counted.

@@ -148,6 +148,19 @@ check_row() {
 }
 
 failures=0 checked=0
+# Two checks on one source line would give two failures one line in a report: each check's text
+# must stand on a line of its own.
+declare -A check_at=()
+for entry in "${rows[@]}"; do
+    IFS='|' read -r row how input status function_name text <<<"$entry"
+    line=$(line_in linecost/run.cpp "$function_name" "$text")
+    other=${check_at[$line]:-}
+    if [[ -n $other && $other != "$text" ]]; then
+        printf 'report_lines: "%s" and "%s" share line %s of linecost/run.cpp\n' "$other" "$text" "$line" >&2
+        failures=$((failures + 1))
+    fi
+    check_at[$line]=$text
+done
 for entry in "${rows[@]}"; do
     IFS='|' read -r row how input status function_name text <<<"$entry"
     if [[ $how == limited ]] && ((!linux_streams)); then
