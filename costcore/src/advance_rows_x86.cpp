@@ -85,51 +85,47 @@ template <typename Cells>
     return run_blocks<FourCells>(out, start, kinds, count, tables);
 }
 
-[[gnu::target("sse4.2"), gnu::always_inline]] inline __m128i min_sse42(__m128i a, __m128i b) noexcept {
-    return _mm_blendv_epi8(a, b, _mm_cmpgt_epi64(a, b));
-}
-
 // The recurrence one symbol at a time, exact for any costs, with both cells in one register: per
 // symbol, the two stay-in-place candidates of each cell (for the matching cell both are p[k] + 1)
 // and the change-of-state candidate, from the swapped row, then two signed minima. Exactly the
-// recurrence's five candidates, with wrapping sums.
-[[gnu::target("sse4.2")]] void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                              Cost cross_cost, Cost switch_cost) noexcept {
-    const Cost change_then_match = wrapping_add(switch_cost, 1);
-    const Cost there_and_back = wrapping_add(change_then_match, switch_cost);
-    // _mm_set_epi64x takes the high lane (cell 1) first.
-    const __m128i stay_a[2] = {_mm_set_epi64x(cross_cost, 1), _mm_set_epi64x(1, cross_cost)};
-    const __m128i stay_b[2] = {_mm_set_epi64x(there_and_back, 1), _mm_set_epi64x(1, there_and_back)};
-    const __m128i change = _mm_set1_epi64x(change_then_match);
-    __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows));
+// recurrence's five candidates, with wrapping sums (vector sums wrap). One body for both variants:
+// the minimum becomes a comparison and blend with SSE4.2, and AVX-512VL's vpminsq, which on the
+// AMD family-26 core measured 1.9 ns a symbol against 3.1 for the blend.
+[[gnu::always_inline]] inline void wrapping_steps_in_register(CostRow* rows, const unsigned char* symbols,
+                                                              std::size_t count, Cost cross_cost,
+                                                              Cost switch_cost) noexcept {
+    // The sums are formed unsigned, where they wrap by definition, and compared as signed values.
+    using Sums = std::uint64_t __attribute__((vector_size(16)));
+    const auto min = [](Sums a, Sums b) {
+        const TwoCells x = __builtin_convertvector(a, TwoCells);
+        const TwoCells y = __builtin_convertvector(b, TwoCells);
+        return __builtin_convertvector(x > y ? y : x, Sums);
+    };
+    const auto word = [](Cost value) { return static_cast<std::uint64_t>(value); };
+    const std::uint64_t change_then_match = word(switch_cost) + 1;
+    const std::uint64_t there_and_back = change_then_match + word(switch_cost);
+    const Sums stay_a[2] = {Sums{1, word(cross_cost)}, Sums{word(cross_cost), 1}};
+    const Sums stay_b[2] = {Sums{1, there_and_back}, Sums{there_and_back, 1}};
+    const Sums change = Sums{} + change_then_match;
+    Sums row;
+    std::memcpy(&row, rows, sizeof row);
     for (std::size_t i = 0; i < count; ++i) {
         const auto kind = static_cast<std::size_t>(symbol_kind(symbols[i]));
-        const __m128i swapped = _mm_shuffle_epi32(row, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128i stay = min_sse42(_mm_add_epi64(row, stay_a[kind]), _mm_add_epi64(row, stay_b[kind]));
-        row = min_sse42(stay, _mm_add_epi64(swapped, change));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + i + 1), row);
+        const Sums swapped = __builtin_shufflevector(row, row, 1, 0);
+        row = min(min(row + stay_a[kind], row + stay_b[kind]), swapped + change);
+        std::memcpy(rows + i + 1, &row, sizeof row);
     }
 }
 
-// The same loop with AVX-512VL's signed 64-bit minimum (vpminsq) in place of the comparison and
-// blend: on the AMD family-26 core it measured 1.9 ns a symbol, against 3.1 for the blend and 2.3
-// for the portable loop's conditional moves.
+[[gnu::target("sse4.2")]] void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                                              Cost cross_cost, Cost switch_cost) noexcept {
+    wrapping_steps_in_register(rows, symbols, count, cross_cost, switch_cost);
+}
+
 [[gnu::target("avx512f,avx512vl,avx2")]] void wrapping_steps_avx512(CostRow* rows, const unsigned char* symbols,
                                                                     std::size_t count, Cost cross_cost,
                                                                     Cost switch_cost) noexcept {
-    const Cost change_then_match = wrapping_add(switch_cost, 1);
-    const Cost there_and_back = wrapping_add(change_then_match, switch_cost);
-    const __m128i stay_a[2] = {_mm_set_epi64x(cross_cost, 1), _mm_set_epi64x(1, cross_cost)};
-    const __m128i stay_b[2] = {_mm_set_epi64x(there_and_back, 1), _mm_set_epi64x(1, there_and_back)};
-    const __m128i change = _mm_set1_epi64x(change_then_match);
-    __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows));
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto kind = static_cast<std::size_t>(symbol_kind(symbols[i]));
-        const __m128i swapped = _mm_shuffle_epi32(row, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128i stay = _mm_min_epi64(_mm_add_epi64(row, stay_a[kind]), _mm_add_epi64(row, stay_b[kind]));
-        row = _mm_min_epi64(stay, _mm_add_epi64(swapped, change));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(rows + i + 1), row);
-    }
+    wrapping_steps_in_register(rows, symbols, count, cross_cost, switch_cost);
 }
 
 // --- Blocks of eight symbols (block_loop_8.hpp) ------------------------------------------------
