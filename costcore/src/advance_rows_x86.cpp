@@ -140,46 +140,30 @@ struct CarriedRow {
 
 // Sums lane by lane in unsigned arithmetic, where a carried cell meets a table entry that has 2^63
 // taken off (the sum wraps, by design); minima of the plain sums, signed.
-using FourLanes = std::uint64_t __attribute__((vector_size(32)));   // two rows, AVX2
-using EightLanes = std::uint64_t __attribute__((vector_size(64)));  // four rows, AVX-512
-using EightCells = Cost __attribute__((vector_size(64)));
-
-template <typename Lanes>
-struct SignedOf;
-template <>
-struct SignedOf<FourLanes> {
-    using type = FourCells;
-};
-template <>
-struct SignedOf<EightLanes> {
-    using type = EightCells;
-};
+using FourLanes = std::uint64_t __attribute__((vector_size(32)));  // two rows, AVX2
 
 // Writes four rows from `out` on: lane by lane, min(start0 + from0, start1 + from1), with the
 // carried start cells in every lane. The cells come as scalars, not registers: a vector argument
 // of a function compiled without the instructions for it is another calling convention.
-template <typename Lanes>
 [[gnu::always_inline]] inline void write_four_rows(CostRow* out, Carried start_cell0, Carried start_cell1,
                                                    const Cost* from0, const Cost* from1) noexcept {
-    using Cells = typename SignedOf<Lanes>::type;
-    constexpr std::size_t lanes = sizeof(Lanes) / sizeof(Cost);
-    const Lanes start0 = Lanes{} + start_cell0;
-    const Lanes start1 = Lanes{} + start_cell1;
+    constexpr std::size_t lanes = sizeof(FourLanes) / sizeof(Cost);
+    const FourLanes start0 = FourLanes{} + start_cell0;
+    const FourLanes start1 = FourLanes{} + start_cell1;
     for (std::size_t lane = 0; lane < block_loop_8::half_lanes; lane += lanes) {
-        Lanes via0;
-        Lanes via1;
+        FourLanes via0;
+        FourLanes via1;
         std::memcpy(&via0, from0 + lane, sizeof via0);
         std::memcpy(&via1, from1 + lane, sizeof via1);
-        const auto sum0 = reinterpret_cast<Cells>(via0 + start0);
-        const auto sum1 = reinterpret_cast<Cells>(via1 + start1);
-        const Cells row = sum0 > sum1 ? sum1 : sum0;
+        const auto sum0 = reinterpret_cast<FourCells>(via0 + start0);
+        const auto sum1 = reinterpret_cast<FourCells>(via1 + start1);
+        const FourCells row = sum0 > sum1 ? sum1 : sum0;
         std::memcpy(out + lane / 2, &row, sizeof row);
     }
 }
 
 // Writes the rows of `count` blocks of eight (at most 8) from `out` on, after `start`, the blocks'
 // patterns in `kinds`, a byte each, the lowest first; returns the carried start row after them.
-template <typename Lanes>
 [[gnu::always_inline]] inline CarriedRow run_blocks_8(CostRow* out, CarriedRow start, std::uint64_t kinds,
                                                       std::size_t count,
                                                       const block_loop_8::BlockTables& tables) noexcept {
@@ -193,9 +177,8 @@ template <typename Lanes>
         const Carried start1 = r1;
         block_loop_8::advance_start(r0, r1, tables.next[pattern]);
         CostRow* const rows = out + block * block_loop_8::block_size;
-        write_four_rows<Lanes>(rows, start0, start1, tables.near_from0[near].data(), tables.near_from1[near].data());
-        write_four_rows<Lanes>(rows + 4, start0, start1, tables.far_from0[pattern].data(),
-                               tables.far_from1[pattern].data());
+        write_four_rows(rows, start0, start1, tables.near_from0[near].data(), tables.near_from1[near].data());
+        write_four_rows(rows + 4, start0, start1, tables.far_from0[pattern].data(), tables.far_from1[pattern].data());
     }
     return CarriedRow{r0, r1};
 }
@@ -203,13 +186,7 @@ template <typename Lanes>
 [[gnu::target("avx2"), gnu::noinline]] CarriedRow run_blocks_8_avx2(CostRow* out, CarriedRow start, std::uint64_t kinds,
                                                                     std::size_t count,
                                                                     const block_loop_8::BlockTables& tables) noexcept {
-    return run_blocks_8<FourLanes>(out, start, kinds, count, tables);
-}
-
-[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::noinline]] CarriedRow run_blocks_8_avx512(
-    CostRow* out, CarriedRow start, std::uint64_t kinds, std::size_t count,
-    const block_loop_8::BlockTables& tables) noexcept {
-    return run_blocks_8<EightLanes>(out, start, kinds, count, tables);
+    return run_blocks_8(out, start, kinds, count, tables);
 }
 
 // The kinds of the 64 symbols from `symbols` on, bit i for symbol i: one comparison with '0'.
@@ -218,11 +195,9 @@ template <typename Lanes>
     return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(symbols), _mm512_set1_epi8('0'));
 }
 
-// kinds_of_64 out of line, where a variant takes it by its address.
-std::uint64_t kinds_of_64_sse2(const unsigned char* symbols) noexcept { return kinds_of_64(symbols); }
-
-// The kinds of `count` symbols (fewer than 64) from `symbols` on, bit i for symbol i.
-std::uint64_t kinds_of_few(const unsigned char* symbols, std::size_t count) noexcept {
+// The kinds of `count` symbols (fewer than 64) from `symbols` on, bit i for symbol i. Out of line:
+// the loops take it once a call, and GCC 12 makes it a long vector sequence where it is inlined.
+[[gnu::noinline]] std::uint64_t kinds_of_few(const unsigned char* symbols, std::size_t count) noexcept {
     std::uint64_t kinds = 0;
     for (std::size_t i = 0; i < count; ++i) {
         kinds |= std::uint64_t{static_cast<unsigned>(symbol_kind(symbols[i]))} << i;
@@ -230,14 +205,89 @@ std::uint64_t kinds_of_few(const unsigned char* symbols, std::size_t count) noex
     return kinds;
 }
 
-using BlockRun8 = CarriedRow(CostRow* out, CarriedRow start, std::uint64_t kinds, std::size_t count,
-                             const block_loop_8::BlockTables& tables) noexcept;
-using KindsOf64 = std::uint64_t(const unsigned char* symbols) noexcept;
+// --- Blocks of eight with the start row in registers (AVX-512) ---------------------------------
 
-// Writes rows[1 .. 8 * blocks] from rows[0] in blocks of eight, 64 symbols' kinds at a time.
+// Sums lane by lane in unsigned arithmetic (nothing wraps in the blocks, but a signed vector sum
+// would be undefined if it did), minima signed.
+using EightLanes = std::uint64_t __attribute__((vector_size(64)));  // four rows, AVX-512
+using EightCells = Cost __attribute__((vector_size(64)));
+
+// A block's start row {r0, r1} as the AVX-512 loop carries it: r0, r1, r0, r1, ... in `row`, and
+// swapped, r1, r0, r1, r0, ..., in `swapped` (block_loop_8::CrossedTables). So the chain's step is
+// vector sums and a signed minimum, as the rows are, with no move between the scalar and the vector
+// side; on the AMD family-26 core it measured 0.31 ns a symbol against 0.52 with the scalar chain
+// of blocks of eight and 0.43 with a chain of broadcast cells.
+struct PairedStart {
+    EightLanes row;
+    EightLanes swapped;
+};
+
+// Four rows, lane by lane min(row + same, swapped + other).
+[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::always_inline]] inline EightCells crossed_rows(
+    const PairedStart& start, EightLanes same, EightLanes other) noexcept {
+    const auto via_same = reinterpret_cast<EightCells>(start.row + same);
+    const auto via_other = reinterpret_cast<EightCells>(start.swapped + other);
+    return via_same > via_other ? via_other : via_same;
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::always_inline]] inline EightLanes load_lanes(
+    const std::array<Cost, block_loop_8::half_lanes>& lanes) noexcept {
+    EightLanes loaded;
+    std::memcpy(&loaded, lanes.data(), sizeof loaded);
+    return loaded;
+}
+
+// Writes a block's eight rows from `out` on and moves `start` on to the next block's: row 8, made
+// from the far tables' lanes 6 and 7 in every pair of lanes.
+[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::always_inline]] inline void run_crossed_block(
+    CostRow* out, PairedStart& start, std::size_t pattern, const block_loop_8::CrossedTables& tables) noexcept {
+    const std::size_t near = pattern % block_loop_8::near_pattern_count;
+    const EightCells near_rows =
+        crossed_rows(start, load_lanes(tables.near_same[near]), load_lanes(tables.near_other[near]));
+    std::memcpy(out, &near_rows, sizeof near_rows);
+    const EightLanes far_same = load_lanes(tables.far_same[pattern]);
+    const EightLanes far_other = load_lanes(tables.far_other[pattern]);
+    const EightCells far_rows = crossed_rows(start, far_same, far_other);
+    std::memcpy(out + 4, &far_rows, sizeof far_rows);
+    const EightLanes last_same = __builtin_shufflevector(far_same, far_same, 6, 7, 6, 7, 6, 7, 6, 7);
+    const EightLanes last_other = __builtin_shufflevector(far_other, far_other, 6, 7, 6, 7, 6, 7, 6, 7);
+    const auto next = reinterpret_cast<EightLanes>(crossed_rows(start, last_same, last_other));
+    start = PairedStart{next, __builtin_shufflevector(next, next, 1, 0, 3, 2, 5, 4, 7, 6)};
+}
+
+// Writes rows[1 .. 8 * blocks] from rows[0] in blocks of eight, 64 symbols' kinds at a time, the
+// eight blocks of a whole word unrolled.
+[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::noinline]] void run_crossed_blocks(
+    CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+    const block_loop_8::CrossedTables& tables) noexcept {
+    const auto r0 = static_cast<std::uint64_t>(rows[0].cell[0]);
+    const auto r1 = static_cast<std::uint64_t>(rows[0].cell[1]);
+    PairedStart start{EightLanes{r0, r1, r0, r1, r0, r1, r0, r1}, EightLanes{r1, r0, r1, r0, r1, r0, r1, r0}};
+    constexpr std::size_t word_blocks = block_loop_8::blocks_per_kind_word;
+    constexpr std::size_t word_symbols = word_blocks * block_loop_8::block_size;
+    const std::size_t whole_words = blocks / word_blocks;
+    CostRow* out = rows + 1;
+    for (std::size_t word = 0; word < whole_words; ++word, out += word_symbols) {
+        const std::uint64_t kinds = kinds_of_64_avx512(symbols + word * word_symbols);
+#pragma GCC unroll 8
+        for (std::size_t block = 0; block < word_blocks; ++block) {
+            const auto pattern = static_cast<std::size_t>(kinds >> (block * block_loop_8::block_size));
+            run_crossed_block(out + block * block_loop_8::block_size, start, pattern % block_loop_8::pattern_count,
+                              tables);
+        }
+    }
+    const std::size_t rest = blocks % word_blocks;
+    std::uint64_t kinds = kinds_of_few(symbols + whole_words * word_symbols, rest * block_loop_8::block_size);
+    for (std::size_t block = 0; block < rest; ++block, kinds >>= block_loop_8::block_size) {
+        run_crossed_block(out + block * block_loop_8::block_size, start,
+                          static_cast<std::size_t>(kinds % block_loop_8::pattern_count), tables);
+    }
+}
+
+// Writes rows[1 .. 8 * blocks] from rows[0] in blocks of eight, 64 symbols' kinds at a time, with
+// AVX2.
 [[gnu::always_inline]] inline void run_all_blocks_8(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-                                                    Cost cross_cost, Cost switch_cost, BlockRun8* run,
-                                                    KindsOf64* kinds_of_64_symbols) noexcept {
+                                                    Cost cross_cost, Cost switch_cost) noexcept {
     block_loop_8::BlockTables tables;
     block_loop_8::make_block_tables(tables, cross_cost, switch_cost);
     CarriedRow start{wrapping_loop::carried(rows[0].cell[0]), wrapping_loop::carried(rows[0].cell[1])};
@@ -245,9 +295,9 @@ using KindsOf64 = std::uint64_t(const unsigned char* symbols) noexcept;
     for (std::size_t first = 0; first < blocks; first += word_blocks) {
         const std::size_t run_length = std::min(blocks - first, word_blocks);
         const unsigned char* const at = symbols + first * block_loop_8::block_size;
-        const std::uint64_t kinds = run_length == word_blocks ? kinds_of_64_symbols(at)
-                                                              : kinds_of_few(at, run_length * block_loop_8::block_size);
-        start = run(rows + first * block_loop_8::block_size + 1, start, kinds, run_length, tables);
+        const std::uint64_t kinds =
+            run_length == word_blocks ? kinds_of_64(at) : kinds_of_few(at, run_length * block_loop_8::block_size);
+        start = run_blocks_8_avx2(rows + first * block_loop_8::block_size + 1, start, kinds, run_length, tables);
     }
 }
 
@@ -277,15 +327,27 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
     return done;
 }
 
-// The same in blocks of eight.
+// The same in blocks of eight, with AVX2.
 [[gnu::always_inline]] inline std::size_t advance_blocks_8(CostRow* rows, const unsigned char* symbols,
-                                                           std::size_t count, Cost cross_cost, Cost switch_cost,
-                                                           BlockRun8* run, KindsOf64* kinds_of_64_symbols) noexcept {
+                                                           std::size_t count, Cost cross_cost,
+                                                           Cost switch_cost) noexcept {
     const std::size_t done =
         symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
     if (done != 0) {
-        run_all_blocks_8(rows, symbols, done / block_loop_8::block_size, cross_cost, switch_cost, run,
-                         kinds_of_64_symbols);
+        run_all_blocks_8(rows, symbols, done / block_loop_8::block_size, cross_cost, switch_cost);
+    }
+    return done;
+}
+
+// The same in blocks of eight with the start row in registers.
+[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::always_inline]] inline std::size_t advance_crossed_blocks(
+    CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost, Cost switch_cost) noexcept {
+    const std::size_t done =
+        symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
+    if (done != 0) {
+        block_loop_8::CrossedTables tables;
+        block_loop_8::make_crossed_tables(tables, cross_cost, switch_cost);
+        run_crossed_blocks(rows, symbols, done / block_loop_8::block_size, tables);
     }
     return done;
 }
@@ -304,10 +366,9 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 // steps and loads.
 [[gnu::target("avx2")]] std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count,
                                                       Cost cross_cost, Cost switch_cost) noexcept {
-    const std::size_t done =
-        count >= block_loop_8::fewest_symbols
-            ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost, &run_blocks_8_avx2, &kinds_of_64_sse2)
-            : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
+    const std::size_t done = count >= block_loop_8::fewest_symbols
+                                 ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost)
+                                 : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
     wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
     return done;
 }
@@ -316,10 +377,9 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
                                                                                   const unsigned char* symbols,
                                                                                   std::size_t count, Cost cross_cost,
                                                                                   Cost switch_cost) noexcept {
-    const std::size_t done =
-        count >= block_loop_8::fewest_symbols
-            ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost, &run_blocks_8_avx512, &kinds_of_64_avx512)
-            : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
+    const std::size_t done = count >= block_loop_8::fewest_symbols
+                                 ? advance_crossed_blocks(rows, symbols, count, cross_cost, switch_cost)
+                                 : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
     wrapping_steps_avx512(rows + done, symbols + done, count - done, cross_cost, switch_cost);
     return done;
 }

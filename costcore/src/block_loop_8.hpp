@@ -1,5 +1,5 @@
 // Blocks of eight symbols, for the variants whose registers hold four rows (AVX-512) or whose
-// loads and stores outrun the chain of four-symbol blocks (AVX2).
+// loads and stores outrun the chain of four-symbol blocks (AVX2), in two layouts of the tables.
 //
 // The block argument of block_loop.hpp holds for any block length: row i + j = P_j (x) row i,
 // where P_j is the (min, +) product of the next j symbols' matrices. With blocks of eight, only
@@ -14,10 +14,15 @@
 // eight symbols, which the check bounds for B = 8; and a block's sums are row i's cells plus
 // entries of P_j, j = 1 .. 8, which its bound (2) covers.
 //
-// The start rows on the chain are carried biased by 2^63 (wrapping_loop.hpp's Carried), so that
-// each minimum there is one unsigned comparison. The tables the rows are made from hold their
+// BlockTables, for the AVX2 loop, which moves its start row from block to block in general
+// registers: the start rows on the chain are carried biased by 2^63 (wrapping_loop.hpp's Carried),
+// so that each minimum there is one unsigned comparison. The tables the rows are made from hold their
 // products with 2^63 taken off, so that a carried start cell plus an entry is the plain sum: the
 // rows come out plain, with no step to take the bias off.
+//
+// CrossedTables, for the AVX-512 loop, which keeps its start row in vector registers, where a
+// minimum is one signed instruction: the products as they are, laid out so that the rows and the
+// next start row come from the start row and its swapped copy in the same way (see there).
 #pragma once
 
 #include <algorithm>
@@ -39,8 +44,8 @@ inline constexpr std::size_t near_pattern_count = block_loop::pattern_count;
 // The loops take the kinds of 64 symbols at a time, and each block's pattern is the next byte.
 inline constexpr std::size_t blocks_per_kind_word = 8;
 // The fewest symbols of a call that take blocks of eight; fewer take blocks of four. Blocks of eight
-// pay for making their 42 KiB of tables (1.6 to 2.6 us on the AMD family-26 core, against 0.1 for
-// blocks of four) from about 30 000 symbols on, where they save about 0.1 ns a symbol.
+// pay for making their 34 to 42 KiB of tables (1.6 to 2.6 us on the AMD family-26 core, against
+// 0.1 for blocks of four) from about 30 000 symbols on, where they save about 0.1 ns a symbol.
 inline constexpr std::size_t fewest_symbols = std::size_t{1} << 16;
 // Lanes of one half block's rows: four rows of two cells.
 inline constexpr std::size_t half_lanes = 8;
@@ -72,13 +77,16 @@ inline void advance_start(Carried& r0, Carried& r1, const std::array<Carried, 4>
 // sum.
 constexpr Cost less_bias(Cost product) noexcept { return wrapping_loop::plain(static_cast<Carried>(product)); }
 
-// The products of pattern `pattern`'s last four kinds (P_1 .. P_4 of `last`) after those of its
-// first four (P_4 of `first`): P_5 .. P_8, lanes as in block_loop::BlockTables. Each is a row
-// made from a start row, in the way the loops make theirs: P_{4 + j}[a][c] is
+// The products of a pattern's last four kinds (P_1 .. P_4 of `last`) after those of its first four
+// (P_4 of `first`): P_5 .. P_8, lanes as in block_loop::BlockTables. Each is a row made from a
+// start row, in the way the loops make theirs: P_{4 + j}[a][c] is
 // min(P_j(last)[a][0] + P_4(first)[0][c], P_j(last)[a][1] + P_4(first)[1][c]).
-[[gnu::always_inline]] inline void fill_far(BlockTables& tables, std::size_t pattern,
-                                            const block_loop::BlockTables& near, std::size_t first,
-                                            std::size_t last) noexcept {
+struct FarProducts {
+    std::array<Cost, half_lanes> from0;
+    std::array<Cost, half_lanes> from1;
+};
+[[gnu::always_inline]] inline FarProducts far_products(const block_loop::BlockTables& near, std::size_t first,
+                                                       std::size_t last) noexcept {
     constexpr std::size_t p4 = 2 * (block_loop::block_size - 1);  // lanes of P_4: row a at p4 + a
     const Cost* const last0 = near.from_cell0[last].data();
     const Cost* const last1 = near.from_cell1[last].data();
@@ -86,19 +94,22 @@ constexpr Cost less_bias(Cost product) noexcept { return wrapping_loop::plain(st
     const Cost first10 = near.from_cell0[first][p4 + 1];
     const Cost first01 = near.from_cell1[first][p4];
     const Cost first11 = near.from_cell1[first][p4 + 1];
-    std::array<Cost, half_lanes> to0;
-    std::array<Cost, half_lanes> to1;
+    FarProducts far;
     for (std::size_t lane = 0; lane < half_lanes; ++lane) {
-        to0[lane] = std::min(last0[lane] + first00, last1[lane] + first10);
-        to1[lane] = std::min(last0[lane] + first01, last1[lane] + first11);
+        far.from0[lane] = std::min(last0[lane] + first00, last1[lane] + first10);
+        far.from1[lane] = std::min(last0[lane] + first01, last1[lane] + first11);
     }
+    return far;
+}
+
+[[gnu::always_inline]] inline void fill_far(BlockTables& tables, std::size_t pattern, const FarProducts& far) noexcept {
     for (std::size_t lane = 0; lane < half_lanes; ++lane) {
-        tables.far_from0[pattern][lane] = less_bias(to0[lane]);
-        tables.far_from1[pattern][lane] = less_bias(to1[lane]);
+        tables.far_from0[pattern][lane] = less_bias(far.from0[lane]);
+        tables.far_from1[pattern][lane] = less_bias(far.from1[lane]);
     }
     constexpr std::size_t p8 = half_lanes - 2;
-    tables.next[pattern] = {static_cast<Carried>(to0[p8]), static_cast<Carried>(to1[p8]),
-                            static_cast<Carried>(to0[p8 + 1]), static_cast<Carried>(to1[p8 + 1])};
+    tables.next[pattern] = {static_cast<Carried>(far.from0[p8]), static_cast<Carried>(far.from1[p8]),
+                            static_cast<Carried>(far.from0[p8 + 1]), static_cast<Carried>(far.from1[p8 + 1])};
 }
 
 // Fills `tables` for these costs. Only where symbols_in_blocks has given at least one block of
@@ -114,7 +125,46 @@ constexpr Cost less_bias(Cost product) noexcept { return wrapping_loop::plain(st
         }
     }
     for (std::size_t pattern = 0; pattern < pattern_count; ++pattern) {
-        fill_far(tables, pattern, near, pattern % near_pattern_count, pattern / near_pattern_count);
+        fill_far(tables, pattern, far_products(near, pattern % near_pattern_count, pattern / near_pattern_count));
+    }
+}
+
+// The products for a loop that keeps its start row {r0, r1} in a register as r0, r1, r0, r1, ...
+// (`start`) and beside it swapped, r1, r0, r1, r0, ... (`swapped`). Lane 2j + a of `same` holds
+// P[a][a] (from cell a to cell a) and lane 2j + a of `other` P[a][1 - a], of P_{j + 1} in the near
+// tables and P_{j + 5} in the far ones, so that a half block's four rows are, lane by lane,
+// min(start + same, swapped + other). Rows 8 of the far tables, lanes 6 and 7, then make the next
+// block's start row in the same way: the chain needs no table of its own. The products as they
+// are: that loop's minimum is signed.
+struct CrossedTables {
+    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_same;
+    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_other;
+    alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_same;
+    alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_other;
+};
+
+// Lays one pattern's products, lanes as in block_loop::BlockTables, into `same` and `other`.
+[[gnu::always_inline]] inline void cross(std::array<Cost, half_lanes>& same, std::array<Cost, half_lanes>& other,
+                                         const Cost* from0, const Cost* from1) noexcept {
+    for (std::size_t lane = 0; lane < half_lanes; lane += 2) {
+        same[lane] = from0[lane];
+        other[lane] = from1[lane];
+        same[lane + 1] = from1[lane + 1];
+        other[lane + 1] = from0[lane + 1];
+    }
+}
+
+// Fills `tables` for these costs, as make_block_tables does its own.
+[[gnu::always_inline]] inline void make_crossed_tables(CrossedTables& tables, Cost cross_cost,
+                                                       Cost switch_cost) noexcept {
+    const block_loop::BlockTables near = block_loop::make_block_tables(cross_cost, switch_cost);
+    for (std::size_t pattern = 0; pattern < near_pattern_count; ++pattern) {
+        cross(tables.near_same[pattern], tables.near_other[pattern], near.from_cell0[pattern].data(),
+              near.from_cell1[pattern].data());
+    }
+    for (std::size_t pattern = 0; pattern < pattern_count; ++pattern) {
+        const FarProducts far = far_products(near, pattern % near_pattern_count, pattern / near_pattern_count);
+        cross(tables.far_same[pattern], tables.far_other[pattern], far.from0.data(), far.from1.data());
     }
 }
 
