@@ -9,14 +9,9 @@
 #include "common/byte_io.hpp"
 #include "common/fixed_text.hpp"
 #include "costcore/recurrence.hpp"
+#include "white_space_scan.hpp"
 
 namespace streamcost {
-
-// The six bytes that separate tokens; no byte of 0x80 or above is among them.
-constexpr bool is_white_space(unsigned char byte) noexcept { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
-
-// The first white-space byte in [begin, end), or end.
-const unsigned char* find_white_space(const unsigned char* begin, const unsigned char* end) noexcept;
 
 enum class NumberError {
     none,

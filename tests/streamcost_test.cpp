@@ -13,6 +13,8 @@
 #include "in_process.hpp"
 #include "solvers.hpp"
 #include "streamcost/token_reader.hpp"
+#include "streamcost/white_space_scan.hpp"
+#include "variant_names.hpp"
 
 namespace {
 
@@ -412,28 +414,33 @@ TEST(StreamcostRun, CommandLines) {
     }
 }
 
-TEST(FindWhiteSpace, EachSeparatorAtEachPosition) {
+// Each test below runs once for every form of the white-space scan, named after it; a form this
+// processor cannot run is skipped.
+class WhiteSpaceScans : public testing_support::VariantTest<streamcost::WhiteSpaceScan> {};
+
+TEST_P(WhiteSpaceScans, EachSeparatorAtEachPosition) {
+    const auto scan = GetParam().function;
     const std::string_view separators(" \t\n\v\f\r");
     for (const char separator : separators) {
         for (std::size_t position = 0; position < 20; ++position) {
             std::string text(20, '1');
             text[position] = separator;
             const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-            EXPECT_EQ(streamcost::find_white_space(begin, begin + text.size()) - begin,
-                      static_cast<std::ptrdiff_t>(position))
-                << "separator=" << int(separator) << " position=" << position;
+            EXPECT_EQ(scan(begin, begin + text.size()) - begin, static_cast<std::ptrdiff_t>(position))
+                << GetParam().name << ": separator=" << int(separator) << " position=" << position;
         }
     }
     // Bytes just outside the separators are symbols.
     const std::string symbols("\x00\x08\x0e\x1f\x21\x7f\x80\xa0\x85\xff", 10);
     const auto* begin = reinterpret_cast<const unsigned char*>(symbols.data());
-    EXPECT_EQ(streamcost::find_white_space(begin, begin + symbols.size()), begin + symbols.size());
+    EXPECT_EQ(scan(begin, begin + symbols.size()), begin + symbols.size());
 }
 
 // Each separator at each place of three 64-byte steps and the bytes after them, alone or after
 // control bytes (below 0x21, so that their step is looked at byte by byte) in the same step, and
 // control bytes alone; the range ends where the text does.
-TEST(FindWhiteSpace, EachSeparatorAtEachPlaceOfALongToken) {
+TEST_P(WhiteSpaceScans, EachSeparatorAtEachPlaceOfALongToken) {
+    const auto scan = GetParam().function;
     struct ScanCase {
         const char* label;
         std::size_t length;
@@ -459,19 +466,40 @@ TEST(FindWhiteSpace, EachSeparatorAtEachPlaceOfALongToken) {
             }
             text[position] = c.separator;
             const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-            EXPECT_EQ(streamcost::find_white_space(begin, begin + text.size()) - begin,
-                      static_cast<std::ptrdiff_t>(position))
-                << c.label << " at " << position;
+            EXPECT_EQ(scan(begin, begin + text.size()) - begin, static_cast<std::ptrdiff_t>(position))
+                << GetParam().name << ": " << c.label << " at " << position;
             // Cut up to 16 bytes before the separator, into a block of exactly that size (the
             // sanitize build reports a look past it): no white space in range, however near.
             for (std::size_t cut = position < 16 ? 0 : position - 16; cut <= position; ++cut) {
                 const std::vector<unsigned char> exact(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
-                EXPECT_EQ(streamcost::find_white_space(exact.data(), exact.data() + cut), exact.data() + cut)
-                    << c.label << " at " << position << ", cut at " << cut;
+                EXPECT_EQ(scan(exact.data(), exact.data() + cut), exact.data() + cut)
+                    << GetParam().name << ": " << c.label << " at " << position << ", cut at " << cut;
             }
         }
     }
 }
+
+// A buffer that held white space past the bytes a later, shorter read filled: for every length up
+// to two 64-byte steps and every stale separator up to a step past the end, the scan looks at no
+// byte past the end (which the sanitizer build could not tell from a byte of the buffer).
+TEST_P(WhiteSpaceScans, StaleWhiteSpacePastTheEndIsNotFound) {
+    const auto scan = GetParam().function;
+    constexpr std::size_t step = 64;
+    for (std::size_t length = 0; length <= 2 * step; ++length) {
+        for (std::size_t stale_at = length; stale_at < length + step; ++stale_at) {
+            std::string buffer(length + step, '1');
+            buffer[stale_at] = stale_at % 2 == 0 ? ' ' : '\n';
+            const auto* begin = reinterpret_cast<const unsigned char*>(buffer.data());
+            ASSERT_EQ(scan(begin, begin + length) - begin, static_cast<std::ptrdiff_t>(length))
+                << GetParam().name << ": length=" << length << " stale_at=" << stale_at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, WhiteSpaceScans,
+                         ::testing::ValuesIn(streamcost::white_space_scans().begin(),
+                                             streamcost::white_space_scans().end()),
+                         testing_support::variant_test_name<streamcost::WhiteSpaceScan>);
 
 // The sizes the program asked for its read buffer, and the most it is granted.
 std::vector<std::size_t> requested_sizes;

@@ -1,6 +1,7 @@
-// Which variant of advance_rows and which line-stop scan run: the last of each table that this
-// processor runs. CTest runs these tests as they are, and again with GLIBC_TUNABLES turning
-// AVX-512, then AVX2, then AVX2 and SSE4.2, off, as on processors without them.
+// Which variant of advance_rows, which line-stop scan and which white-space scan run: the last of
+// each table that this processor runs. CTest runs these tests as they are, and again with
+// GLIBC_TUNABLES turning AVX-512, then AVX2, then AVX2 and SSE4.2, off, as on processors without
+// them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "advance_rows.hpp"
 #include "costcore/cpu_features.hpp"
 #include "linecost/line_stops.hpp"
+#include "streamcost/white_space_scan.hpp"
 
 namespace {
 
@@ -123,6 +125,18 @@ TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
 #if defined(__SSE2__)
     // SSE2 is part of every x86-64 processor: without AVX2 that scan runs.
     EXPECT_EQ(chosen.name, costcore::cpu_features().avx2 ? "avx2" : "sse2");
+#else
+    EXPECT_EQ(chosen.name, "portable");
+#endif
+}
+
+TEST(VariantChoice, WhiteSpaceScanIsTheLastThatRunsHere) {
+    const auto scans = streamcost::white_space_scans();
+    ASSERT_NO_FATAL_FAILURE(expect_portable_first(scans, &streamcost::find_white_space_portable));
+    const streamcost::WhiteSpaceScanVariant& chosen = last_that_runs(scans);
+    EXPECT_EQ(streamcost::chosen_white_space_scan(), chosen.function) << chosen.name;
+#if defined(__SSE2__)
+    EXPECT_EQ(chosen.name, costcore::cpu_features().avx512 ? "avx512" : "sse2");
 #else
     EXPECT_EQ(chosen.name, "portable");
 #endif

@@ -1,6 +1,7 @@
-// Parameterised tests over a table of variants (advance_rows', linecost's line-stop scans): each
-// entry runs once per variant, named after it, so that GoogleTest's output reads VariantTest/avx2
-// and carries no addresses that change from build to build.
+// Parameterised tests over a table of variants (advance_rows', linecost's line-stop scans,
+// streamcost's white-space scans): each entry runs once per variant, named after it, so that
+// GoogleTest's output reads VariantTest/avx2 and carries no addresses that change from build to
+// build.
 #pragma once
 
 #include <gtest/gtest.h>

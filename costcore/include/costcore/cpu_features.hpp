@@ -1,8 +1,8 @@
 // What the processor offers of the instruction sets that the faster loops are written for. Each of
 // those loops is compiled for its own instruction set alone (a target attribute on the function),
 // so the build itself stays at the baseline of its architecture, and a loop is only run where the
-// processor says it can be: each table of variants (advance_rows', linecost's line-stop scans)
-// names its loops and says which of them run here.
+// processor says it can be: each table of variants (advance_rows', linecost's line-stop scans,
+// streamcost's white-space scans) names its loops and says which of them run here.
 #pragma once
 
 // The x86-64 loops use GCC's and Clang's target attributes and __builtin_cpu_supports. MinGW is

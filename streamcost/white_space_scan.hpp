@@ -1,0 +1,38 @@
+// Finding where the symbol token ends: each form of the scan for white space, by name, and the one
+// streamcost runs.
+#pragma once
+
+#include <span>
+
+#include "costcore/cpu_features.hpp"
+
+namespace streamcost {
+
+// The six bytes that separate tokens; no byte of 0x80 or above is among them.
+constexpr bool is_white_space(unsigned char byte) noexcept { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
+
+// The first white-space byte in [begin, end), or end: the fastest of white_space_scans() that this
+// processor runs, chosen on the first call.
+const unsigned char* find_white_space(const unsigned char* begin, const unsigned char* end) noexcept;
+
+using WhiteSpaceScan = const unsigned char*(const unsigned char* begin, const unsigned char* end) noexcept;
+
+// Eight bytes at a time, on every processor (white_space_scan.cpp).
+const unsigned char* find_white_space_portable(const unsigned char* begin, const unsigned char* end) noexcept;
+// 64 bytes a step: in four 16-byte comparisons with SSE2, where the build has it
+// (white_space_scan.cpp), and in one with AVX-512, on x86-64 processors that have it
+// (white_space_scan_x86.cpp).
+const unsigned char* find_white_space_sse2(const unsigned char* begin, const unsigned char* end) noexcept;
+const unsigned char* find_white_space_avx512(const unsigned char* begin, const unsigned char* end) noexcept;
+
+// An entry of the table below, named "portable", "sse2" or "avx512".
+using WhiteSpaceScanVariant = costcore::Variant<WhiteSpaceScan>;
+
+// Every compiled form of find_white_space, the portable one first, then each one that needs more
+// of the processor than those before it; for the tests that hold them against each other.
+std::span<const WhiteSpaceScanVariant> white_space_scans() noexcept;
+
+// The scan find_white_space runs: the last of white_space_scans() that runs here.
+WhiteSpaceScan* chosen_white_space_scan() noexcept;
+
+}  // namespace streamcost
