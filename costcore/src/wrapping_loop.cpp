@@ -3,15 +3,15 @@
 // branch on the costs, which random symbols mispredict (half again as slow).
 #include "wrapping_loop.hpp"
 
-#include <algorithm>
-
 namespace costcore::wrapping_loop {
 
 // Per symbol, the two stay-in-place candidates of each cell (for the matching cell both are 1, so
 // the three-way minimum there is exactly the recurrence's two candidates) and the change-of-state
-// candidate. The kind picks the terms off the chain by conditional moves. Measured slower with
-// GCC 12: a table of the terms indexed by the kind (by a third), and a three-way minimum from three
-// independent comparisons, which GCC turns into a branch on the costs (twice as slow).
+// candidate. The kind picks the terms off the chain by conditional moves, and each minimum is
+// `lesser`'s single-flag one (2.15 against 2.65 ns a symbol with std::min on the AMD family-26
+// core). Measured slower with GCC 12: a table of the terms indexed by the kind (by a third), and a
+// three-way minimum from three independent comparisons, which GCC turns into a branch on the costs
+// (twice as slow).
 void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                     Cost switch_cost) noexcept {
     const auto change = static_cast<Carried>(wrapping_add(switch_cost, 1));
@@ -25,8 +25,8 @@ void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t cou
         const Carried stay0_b = kind1 ? there_and_back : 1;
         const Carried stay1_a = kind1 ? 1 : cross;
         const Carried stay1_b = kind1 ? 1 : there_and_back;
-        const Carried next0 = std::min(std::min(p0 + stay0_a, p0 + stay0_b), p1 + change);
-        const Carried next1 = std::min(std::min(p1 + stay1_a, p1 + stay1_b), p0 + change);
+        const Carried next0 = lesser(lesser(p0 + stay0_a, p0 + stay0_b), p1 + change);
+        const Carried next1 = lesser(lesser(p1 + stay1_a, p1 + stay1_b), p0 + change);
         p0 = next0;
         p1 = next1;
         rows[i + 1] = CostRow{{plain(p0), plain(p1)}};

@@ -21,6 +21,19 @@ inline constexpr Carried sign_bit = Carried{1} << 63;
 constexpr Carried carried(Cost cost) noexcept { return static_cast<Carried>(cost) ^ sign_bit; }
 constexpr Cost plain(Carried cost) noexcept { return static_cast<Cost>(cost ^ sign_bit); }
 
+// The lesser of two carried costs. On x86-64, one comparison and a conditional move on the carry
+// flag alone (cmovb): GCC makes std::min of unsigned values a cmovbe, which reads two flags, and
+// on the AMD family-26 core that takes a cycle more on the chain (a step of the wrapping loop, two
+// such minima deep, 7.3 cycles against 5.2).
+[[gnu::always_inline]] inline Carried lesser(Carried x, Carried y) noexcept {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("cmp %[x], %[y]\n\tcmovb %[y], %[x]" : [x] "+r"(x) : [y] "r"(y) : "cc");
+    return x;
+#else
+    return y < x ? y : x;
+#endif
+}
+
 // Writes rows[1..count] from rows[0], exactly, for any costs (wrapping_loop.cpp).
 void wrapping_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                     Cost switch_cost) noexcept;
