@@ -479,6 +479,32 @@ TEST_P(WhiteSpaceScans, EachSeparatorAtEachPlaceOfALongToken) {
     }
 }
 
+// Every start alignment against a 64-byte boundary, the separator at the edges of the scans'
+// 8-, 16- and 64-byte steps or none, alone or after control bytes in its step; the text ends where
+// its allocation does, so that the sanitizer build reports a look past it.
+TEST_P(WhiteSpaceScans, EveryStartAlignment) {
+    const auto scan = GetParam().function;
+    constexpr std::size_t length = 200;
+    constexpr std::size_t positions[] = {0, 7, 8, 15, 16, 63, 64, 65, 127, 128, 190, 199, length};
+    for (std::size_t offset = 0; offset < 64; ++offset) {
+        for (const std::size_t position : positions) {
+            for (const bool after_control_bytes : {false, true}) {
+                std::vector<unsigned char> storage(offset + length, '1');
+                unsigned char* const begin = storage.data() + offset;
+                for (std::size_t i = position / 64 * 64; after_control_bytes && i < position; ++i) {
+                    begin[i] = '\x01';
+                }
+                if (position < length) {
+                    begin[position] = '\t';
+                }
+                EXPECT_EQ(scan(begin, begin + length) - begin, static_cast<std::ptrdiff_t>(position))
+                    << GetParam().name << ": offset=" << offset << " position=" << position
+                    << (after_control_bytes ? " after control bytes" : "");
+            }
+        }
+    }
+}
+
 // A buffer that held white space past the bytes a later, shorter read filled: for every length up
 // to two 64-byte steps and every stale separator up to a step past the end, the scan looks at no
 // byte past the end (which the sanitizer build could not tell from a byte of the buffer).
