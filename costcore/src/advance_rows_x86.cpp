@@ -283,8 +283,8 @@ template <std::size_t Bytes>
 // eight blocks of a whole word unrolled. One body for both widths; each variant flattens it into
 // its own function (below), which compiles it, and Kinds::of_64, with its instructions.
 template <std::size_t Bytes, typename Kinds>
-inline void run_crossed_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-                               const block_loop_8::CrossedTables& tables) noexcept {
+[[gnu::always_inline]] inline void run_crossed_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+                                                      const block_loop_8::CrossedTables& tables) noexcept {
     PairedStart<Bytes> start = paired_start<Bytes>(rows[0]);
     constexpr std::size_t word_blocks = block_loop_8::blocks_per_kind_word;
     constexpr std::size_t word_symbols = word_blocks * block_loop_8::block_size;
