@@ -141,9 +141,9 @@ std::string limit_argument(const std::optional<std::uint64_t>& limit) {
 // there is one, the program and its arguments.
 std::vector<std::string> command_line(const std::string& path, const ProcessOptions& options) {
     std::vector<std::string> words;
-    if (options.address_space_limit || options.file_size_limit || options.descriptor_limit) {
+    if (options.address_space_limit || options.file_size_limit || options.descriptor_limit || options.stack_limit) {
         words = {RUN_LIMITED_PATH, limit_argument(options.address_space_limit), limit_argument(options.file_size_limit),
-                 limit_argument(options.descriptor_limit)};
+                 limit_argument(options.descriptor_limit), limit_argument(options.stack_limit)};
     }
     if (const std::string runner = environment("COSTTOOLS_RUNNER"); !runner.empty()) {
         words.push_back(runner);

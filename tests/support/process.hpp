@@ -47,11 +47,12 @@ struct ProcessOptions {
     // Standard output a non-blocking pipe that is full when the child starts and is drained only
     // this many milliseconds later. What filled it is not part of ProcessResult::out.
     std::optional<int> stdout_full_for_ms;
-    // Limits set for the child before the program starts: RLIMIT_AS and RLIMIT_FSIZE in bytes
-    // (soft and hard), and RLIMIT_NOFILE's soft limit.
+    // Limits set for the child before the program starts: RLIMIT_AS, RLIMIT_FSIZE and RLIMIT_STACK
+    // in bytes (soft and hard), and RLIMIT_NOFILE's soft limit.
     std::optional<std::uint64_t> address_space_limit;
     std::optional<std::uint64_t> file_size_limit;
     std::optional<std::uint64_t> descriptor_limit;
+    std::optional<std::uint64_t> stack_limit;
     // Kill the child after this many seconds.
     int timeout_seconds = 60;
 };
