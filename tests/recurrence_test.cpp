@@ -16,6 +16,7 @@
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
 #include "block_loop_8.hpp"
+#include "block_workspace.hpp"
 #include "common/answer_line.hpp"
 #include "variant_names.hpp"
 
@@ -364,14 +365,14 @@ const BlockShape* block_shape(std::string_view variant) {
 }
 
 // How a test calls a variant: from its own thread; from a thread with a stack of 16 KiB, the least
-// the programs run under; or while another call holds the tables of the blocks of eight, so that
-// a long call takes the blocks of four.
-enum class Call { here, small_stack, tables_taken };
+// the programs run under; or while another call holds the blocks' workspace (block_workspace.hpp),
+// so that the call takes the blocks of four, with their tables on its own stack.
+enum class Call { here, small_stack, workspace_taken };
 
 // How many symbols of `c` the range check lets the blocks of `variant` take.
 std::size_t proven_block_symbols(const BlockShape& shape, const RunCase& c, Call call) {
     const std::size_t count = c.symbols.size();
-    const bool eight = count >= costcore::block_loop_8::fewest_symbols && call != Call::tables_taken;
+    const bool eight = count >= costcore::block_loop_8::fewest_symbols && call != Call::workspace_taken;
     const std::size_t block_symbols = eight ? shape.long_call_block_symbols : shape.block_symbols;
     return symbols_in_blocks(shape.limit, c.start, count, c.cross_cost, c.switch_cost, block_symbols);
 }
@@ -411,9 +412,9 @@ std::size_t call_variant(VariantCall call, Call how) {
         EXPECT_TRUE(call_on_small_stack(call)) << "no thread with a stack of " << small_stack_bytes << " bytes";
         return call.blocked;
     }
-    if (how == Call::tables_taken) {
-        const costcore::block_loop_8::CrossedTablesLease held_elsewhere;
-        EXPECT_NE(held_elsewhere.tables(), nullptr) << "the tables were taken already";
+    if (how == Call::workspace_taken) {
+        const costcore::WorkspaceLease held_elsewhere;
+        EXPECT_NE(held_elsewhere.workspace(), nullptr) << "the workspace was taken already";
         make_call(&call);
         return call.blocked;
     }
@@ -675,8 +676,8 @@ TEST_P(AdvanceRowsVariants, BlocksOfEightAtTheRangeCheckThreshold) {
 
 // Calls at the blocks of eight's threshold and past it, in each path (the blocks, the huge
 // cross_cost, the wrapping loop), from a thread with the least stack the programs run under, and
-// while another call holds the blocks of eight's tables, so that the blocks of four take them.
-TEST_P(AdvanceRowsVariants, FromASmallStackAndWhileTheTablesAreTaken) {
+// while another call holds the blocks' workspace, so that the blocks of four take them.
+TEST_P(AdvanceRowsVariants, FromASmallStackAndWhileTheWorkspaceIsTaken) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs far more stack than " << small_stack_bytes << " bytes";
 #endif
@@ -685,7 +686,7 @@ TEST_P(AdvanceRowsVariants, FromASmallStackAndWhileTheTablesAreTaken) {
     std::mt19937_64 random(18);
     for (const std::size_t length : {fewest - 1, fewest, fewest + 9, fewest + 100}) {
         for (const EdgeCase& edge : costs) {
-            for (const Call how : {Call::small_stack, Call::tables_taken}) {
+            for (const Call how : {Call::small_stack, Call::workspace_taken}) {
                 expect_agrees(RunCase{initial_row(edge.switch_cost), random_symbols(random, length), edge.cross_cost,
                                       edge.switch_cost, random() % 4, random() % 64},
                               how);

@@ -18,6 +18,7 @@
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
 #include "block_loop_8.hpp"
+#include "block_workspace.hpp"
 
 // The blocks of eight have one body for two vector widths, in helpers that take and return 256-
 // and 512-bit vectors without a target of their own; GCC warns (at the end of the file) that such
@@ -325,13 +326,13 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 
 // Writes rows[1 .. done] in blocks of four and returns `done`: as many symbols as the blocks may
 // take where no sum can wrap (the signed comparison leaves the whole range to them), 64 symbols'
-// kinds at a time.
+// kinds at a time; `tables` is where their tables are made.
 [[gnu::always_inline]] inline std::size_t advance_blocks_4(CostRow* rows, const unsigned char* symbols,
                                                            std::size_t count, Cost cross_cost, Cost switch_cost,
-                                                           BlockRun* run) noexcept {
+                                                           BlockRun* run, BlockTables& tables) noexcept {
     const std::size_t done = symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_size);
     if (done != 0) {
-        const BlockTables tables = make_block_tables(cross_cost, switch_cost);
+        make_block_tables(tables, cross_cost, switch_cost);
         const std::size_t blocks = done / block_size;
         CostRow start = rows[0];
         for (std::size_t first = 0; first < blocks; first += blocks_per_kind_word) {
@@ -345,36 +346,47 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
     return done;
 }
 
+// The same with the tables on this call's stack, where another call holds the workspace. Out of
+// line, so that only this path's frame holds them.
+[[gnu::noinline]] std::size_t advance_blocks_4_on_stack(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                                                        Cost cross_cost, Cost switch_cost, BlockRun* run) noexcept {
+    BlockTables tables;
+    return advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, run, tables);
+}
+
 // run_crossed_blocks_avx2 or run_crossed_blocks_avx512.
 using CrossedRun = void(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
                         const block_loop_8::CrossedTables& tables) noexcept;
 
-// The same in blocks of eight where the call is long enough for them and their tables are free
-// (block_loop_8::CrossedTablesLease), else in blocks of four. Inlined into each variant, so that
-// the tables are made with its instructions.
+// The same in blocks of eight where `run_eight` is given, the call is long enough for them and
+// the workspace is free (block_workspace.hpp), else in blocks of four. Inlined into each variant,
+// so that the tables of eight are made with its instructions.
 [[gnu::always_inline]] inline std::size_t advance_blocks(CostRow* rows, const unsigned char* symbols, std::size_t count,
                                                          Cost cross_cost, Cost switch_cost, CrossedRun* run_eight,
                                                          BlockRun* run_four) noexcept {
-    if (count >= block_loop_8::fewest_symbols) {
-        const block_loop_8::CrossedTablesLease lease;
-        if (lease.tables() != nullptr) {
-            const std::size_t done =
-                symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
-            if (done != 0) {
-                block_loop_8::make_crossed_tables(*lease.tables(), cross_cost, switch_cost);
-                run_eight(rows, symbols, done / block_loop_8::block_size, *lease.tables());
-            }
-            return done;
-        }
+    const WorkspaceLease lease;
+    BlockWorkspace* const workspace = lease.workspace();
+    if (workspace == nullptr) {
+        return advance_blocks_4_on_stack(rows, symbols, count, cross_cost, switch_cost, run_four);
     }
-    return advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, run_four);
+    if (run_eight == nullptr || count < block_loop_8::fewest_symbols) {
+        return advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, run_four, workspace->four);
+    }
+    const std::size_t done =
+        symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
+    if (done != 0) {
+        make_block_tables(workspace->four, cross_cost, switch_cost);
+        block_loop_8::make_crossed_tables(workspace->eight, workspace->four);
+        run_eight(rows, symbols, done / block_loop_8::block_size, workspace->eight);
+    }
+    return done;
 }
 
 }  // namespace
 
 [[gnu::target("sse4.2")]] std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t count,
                                                          Cost cross_cost, Cost switch_cost) noexcept {
-    const std::size_t done = advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_sse42);
+    const std::size_t done = advance_blocks(rows, symbols, count, cross_cost, switch_cost, nullptr, &run_blocks_sse42);
     wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
     return done;
 }

@@ -91,12 +91,12 @@ struct CrossedTables {
     }
 }
 
-// Fills `tables` for these costs. Only where symbols_in_blocks has given at least one block of
-// eight symbols. Inlined into each variant, so that it is compiled with the variant's
-// instructions (the minima are 64-bit comparisons, which the baseline's SSE2 lacks).
-[[gnu::always_inline]] inline void make_crossed_tables(CrossedTables& tables, Cost cross_cost,
-                                                       Cost switch_cost) noexcept {
-    const block_loop::BlockTables near = block_loop::make_block_tables(cross_cost, switch_cost);
+// Fills `tables` from `near`, the tables of the blocks of four for the same costs. Only where
+// symbols_in_blocks has given at least one block of eight symbols. Inlined into each variant, so
+// that it is compiled with the variant's instructions (the minima are 64-bit comparisons, which
+// the baseline's SSE2 lacks).
+[[gnu::always_inline]] inline void make_crossed_tables(CrossedTables& tables,
+                                                       const block_loop::BlockTables& near) noexcept {
     for (std::size_t pattern = 0; pattern < near_pattern_count; ++pattern) {
         cross(tables.near_same[pattern], tables.near_other[pattern], near.from_cell0[pattern].data(),
               near.from_cell1[pattern].data());
@@ -106,28 +106,5 @@ struct CrossedTables {
         cross(tables.far_same[pattern], tables.far_other[pattern], far.from0.data(), far.from1.data());
     }
 }
-
-// The one set of tables of the blocks of eight, lent to one call at a time. 34 KiB is too much
-// for the stack: stack-clash probing touches every page of a frame on entry, so a call with such
-// a local dies under a small stack limit (a thread's, or `ulimit -s`) whether or not its blocks
-// run. Static, not allocated: linecost must not allocate at run time, and a failed allocation
-// would have no way out. Not thread_local: the C library carves static TLS out of every thread's
-// stack, so a large one makes pthread_create fail for a small stack. One static set instead,
-// taken with a try-lock: a call that finds it taken (another thread is inside) runs the blocks of
-// four, whose 2 KiB of tables stay on the stack, so advance_rows stays exact, callable from any
-// thread, and never waits.
-class CrossedTablesLease {
-public:
-    CrossedTablesLease() noexcept;
-    ~CrossedTablesLease();
-    CrossedTablesLease(const CrossedTablesLease&) = delete;
-    CrossedTablesLease& operator=(const CrossedTablesLease&) = delete;
-
-    // The tables while this lease holds them; null when another call held them first.
-    CrossedTables* tables() const noexcept { return tables_; }
-
-private:
-    CrossedTables* tables_;
-};
 
 }  // namespace costcore::block_loop_8
