@@ -9,7 +9,6 @@
 
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
-#include "block_workspace.hpp"
 #include "wrapping_loop.hpp"
 
 namespace costcore {
@@ -83,7 +82,7 @@ std::uint64_t kinds_of_64(const unsigned char* symbols) noexcept {
 
 // Writes rows[1 .. 4 * blocks] from rows[0] and the symbols, taking the kinds of 64 symbols at a
 // time.
-void run_all_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+void advance_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
                     const BlockTables& tables) noexcept {
     CostRow start = rows[0];
     std::size_t block = 0;
@@ -93,27 +92,6 @@ void run_all_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blo
     }
     run_blocks(rows + block * block_size + 1, start, kinds_of_blocks(symbols + block * block_size, blocks - block),
                blocks - block, tables);
-}
-
-// The same with the tables made for these costs: in the workspace (block_workspace.hpp), or on
-// this call's stack where another call holds it, out of line so that only that path's frame
-// holds them.
-[[gnu::noinline]] void run_all_blocks_on_stack(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-                                               Cost cross_cost, Cost switch_cost) noexcept {
-    BlockTables tables;
-    make_block_tables(tables, cross_cost, switch_cost);
-    run_all_blocks(rows, symbols, blocks, tables);
-}
-
-void advance_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks, Cost cross_cost,
-                    Cost switch_cost) noexcept {
-    const WorkspaceLease lease;
-    if (lease.workspace() == nullptr) {
-        run_all_blocks_on_stack(rows, symbols, blocks, cross_cost, switch_cost);
-        return;
-    }
-    make_block_tables(lease.workspace()->four, cross_cost, switch_cost);
-    run_all_blocks(rows, symbols, blocks, lease.workspace()->four);
 }
 
 // One symbol at a time where no sum can wrap but the blocks cannot be used: the last few symbols,
@@ -145,7 +123,9 @@ std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, s
                                   Cost switch_cost) noexcept {
     const std::size_t blocked = symbols_in_blocks(block_limit, rows[0], count, cross_cost, switch_cost, block_size);
     if (blocked != 0) {
-        advance_blocks(rows, symbols, blocked / block_size, cross_cost, switch_cost);
+        BlockTables tables;
+        make_block_tables(tables, cross_cost, switch_cost);
+        advance_blocks(rows, symbols, blocked / block_size, tables);
     }
     // From the row the blocks reached: the in-range steps for as long as nothing can wrap.
     const std::size_t in_range =

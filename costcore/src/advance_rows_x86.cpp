@@ -346,40 +346,32 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
     return done;
 }
 
-// The same with the tables on this call's stack, where another call holds the workspace. Out of
-// line, so that only this path's frame holds them.
-[[gnu::noinline]] std::size_t advance_blocks_4_on_stack(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                                        Cost cross_cost, Cost switch_cost, BlockRun* run) noexcept {
-    BlockTables tables;
-    return advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, run, tables);
-}
-
 // run_crossed_blocks_avx2 or run_crossed_blocks_avx512.
 using CrossedRun = void(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
                         const block_loop_8::CrossedTables& tables) noexcept;
 
 // The same in blocks of eight where `run_eight` is given, the call is long enough for them and
-// the workspace is free (block_workspace.hpp), else in blocks of four. Inlined into each variant,
-// so that the tables of eight are made with its instructions.
+// the workspace is free (block_workspace.hpp), else in blocks of four, whose 2 KiB of tables stay
+// on the stack. Inlined into each variant, so that the tables of eight are made with its
+// instructions.
 [[gnu::always_inline]] inline std::size_t advance_blocks(CostRow* rows, const unsigned char* symbols, std::size_t count,
                                                          Cost cross_cost, Cost switch_cost, CrossedRun* run_eight,
                                                          BlockRun* run_four) noexcept {
-    const WorkspaceLease lease;
-    BlockWorkspace* const workspace = lease.workspace();
-    if (workspace == nullptr) {
-        return advance_blocks_4_on_stack(rows, symbols, count, cross_cost, switch_cost, run_four);
+    if (run_eight != nullptr && count >= block_loop_8::fewest_symbols) {
+        const WorkspaceLease lease;
+        if (BlockWorkspace* const workspace = lease.workspace(); workspace != nullptr) {
+            const std::size_t done =
+                symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
+            if (done != 0) {
+                make_block_tables(workspace->four, cross_cost, switch_cost);
+                block_loop_8::make_crossed_tables(workspace->eight, workspace->four);
+                run_eight(rows, symbols, done / block_loop_8::block_size, workspace->eight);
+            }
+            return done;
+        }
     }
-    if (run_eight == nullptr || count < block_loop_8::fewest_symbols) {
-        return advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, run_four, workspace->four);
-    }
-    const std::size_t done =
-        symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
-    if (done != 0) {
-        make_block_tables(workspace->four, cross_cost, switch_cost);
-        block_loop_8::make_crossed_tables(workspace->eight, workspace->four);
-        run_eight(rows, symbols, done / block_loop_8::block_size, workspace->eight);
-    }
-    return done;
+    BlockTables tables;
+    return advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, run_four, tables);
 }
 
 }  // namespace

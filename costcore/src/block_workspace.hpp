@@ -1,15 +1,14 @@
-// The tables of the blocks (block_loop.hpp, block_loop_8.hpp), in one static workspace lent to
-// one call at a time.
+// The tables of the blocks of eight (block_loop_8.hpp), and the blocks of four's from which they
+// are made, in one static workspace lent to one call at a time.
 //
-// Not on the stack: the blocks of eight's 34 KiB would exceed a small stack limit (a thread's, or
-// `ulimit -s`), and stack-clash probing touches every page of a frame on entry, whether or not
-// the blocks run; the blocks of four's 2 KiB add to every call's frame. Static, not allocated:
-// linecost must not allocate at run time, and a failed allocation would need a way out. Not
-// thread_local: the C library carves static TLS out of every thread's stack, so a large one
-// makes pthread_create fail for a small stack. One workspace, taken with a try-lock instead: a
-// call that finds it taken (another thread is inside advance_rows) makes the blocks of four's
-// tables on its own stack and runs those, so advance_rows stays exact, callable from any thread,
-// and never waits.
+// Not on the stack: 34 KiB would exceed a small stack limit (a thread's, or `ulimit -s`), and
+// stack-clash probing touches every page of a frame on entry, whether or not the blocks run.
+// Static, not allocated: linecost must not allocate at run time, and a failed allocation would
+// need a way out. Not thread_local: the C library carves static TLS out of every thread's stack,
+// so a large one makes pthread_create fail for a small stack. One workspace, taken with a
+// try-lock instead: a call that finds it taken (another thread is inside advance_rows) runs the
+// blocks of four, whose 2 KiB of tables stay on its stack, so advance_rows stays exact, callable
+// from any thread, and never waits.
 #pragma once
 
 #include "block_loop.hpp"
