@@ -675,24 +675,35 @@ TEST_P(AdvanceRowsVariants, BlocksOfEightAtTheRangeCheckThreshold) {
 }
 
 // Calls at the blocks of eight's threshold and past it, in each path (the blocks, the huge
-// cross_cost, the wrapping loop), from a thread with the least stack the programs run under, and
-// while another call holds the blocks' workspace, so that the blocks of four take them.
-TEST_P(AdvanceRowsVariants, FromASmallStackAndWhileTheWorkspaceIsTaken) {
+// cross_cost, the wrapping loop), made as `how` says.
+void expect_agrees_at_the_threshold(const AdvanceRowsVariant& variant, Call how, std::uint64_t seed) {
+    constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
+    const EdgeCase costs[] = {{3, 1}, {1000000000000000000, 3}, {two_to_62 + 3, two_to_62 - 5}};
+    std::mt19937_64 random(seed);
+    for (const std::size_t length : {fewest - 1, fewest, fewest + 9, fewest + 100}) {
+        for (const EdgeCase& edge : costs) {
+            const RunCase c{initial_row(edge.switch_cost),
+                            random_symbols(random, length),
+                            edge.cross_cost,
+                            edge.switch_cost,
+                            random() % 4,
+                            random() % 64};
+            EXPECT_EQ(first_difference(variant, c, how), "") << variant.name << ": " << describe(c);
+        }
+    }
+}
+
+// From a thread with the least stack the programs run under.
+TEST_P(AdvanceRowsVariants, FromAThreadWithASmallStack) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs far more stack than " << small_stack_bytes << " bytes";
 #endif
-    constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
-    const EdgeCase costs[] = {{3, 1}, {1000000000000000000, 3}, {two_to_62 + 3, two_to_62 - 5}};
-    std::mt19937_64 random(18);
-    for (const std::size_t length : {fewest - 1, fewest, fewest + 9, fewest + 100}) {
-        for (const EdgeCase& edge : costs) {
-            for (const Call how : {Call::small_stack, Call::workspace_taken}) {
-                expect_agrees(RunCase{initial_row(edge.switch_cost), random_symbols(random, length), edge.cross_cost,
-                                      edge.switch_cost, random() % 4, random() % 64},
-                              how);
-            }
-        }
-    }
+    expect_agrees_at_the_threshold(GetParam(), Call::small_stack, 18);
+}
+
+// While another call holds the blocks' workspace, so that the blocks of four take the symbols.
+TEST_P(AdvanceRowsVariants, WhileTheWorkspaceIsTaken) {
+    expect_agrees_at_the_threshold(GetParam(), Call::workspace_taken, 19);
 }
 
 // --- The exact edges of the range -------------------------------------------------------------
