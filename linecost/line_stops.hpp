@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "costcore/cpu_features.hpp"
+#include "dispatch/variant_table.hpp"
 #include "line_syntax.hpp"
 
 namespace linecost {
@@ -22,7 +22,7 @@ const unsigned char* find_line_stop_sse2(const unsigned char* begin, const unsig
 const unsigned char* find_line_stop_avx2(const unsigned char* begin, const unsigned char* end) noexcept;
 
 // An entry of the table below, named "portable", "sse2" or "avx2".
-using LineStopScanVariant = costcore::Variant<LineStopScan>;
+using LineStopScanVariant = dispatch::Variant<LineStopScan>;
 
 // Every compiled form of find_line_stop, the portable one first, then each one that needs more of
 // the processor than those before it; for the tests that hold them against each other.

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "costcore/cpu_features.hpp"
+#include "dispatch/variant_table.hpp"
 
 namespace streamcost {
 
@@ -26,7 +26,7 @@ const unsigned char* find_white_space_sse2(const unsigned char* begin, const uns
 const unsigned char* find_white_space_avx512(const unsigned char* begin, const unsigned char* end) noexcept;
 
 // An entry of the table below, named "portable", "sse2" or "avx512".
-using WhiteSpaceScanVariant = costcore::Variant<WhiteSpaceScan>;
+using WhiteSpaceScanVariant = dispatch::Variant<WhiteSpaceScan>;
 
 // Every compiled form of find_white_space, the portable one first, then each one that needs more
 // of the processor than those before it; for the tests that hold them against each other.
