@@ -123,6 +123,8 @@ std::vector<CliCase> stale_byte_rows() {
 // left in the buffer must never be taken for input, and a token or a line end may stand across
 // two reads.
 std::vector<CliCase> input_in_pieces_rows() {
+    const ExpectedRun short_token_failure =
+        failure_line(1, "streamcost: symbols: expected 100, found 30 in \"0123456789abcdef...\"");
     std::vector<CliCase> rows = {
         {"white space, then the symbols in two reads", streamcost, "", answer("8"),
          in_pieces({"8 3 1  ", "0000", "0000\n"})},
@@ -133,6 +135,14 @@ std::vector<CliCase> input_in_pieces_rows() {
         {"CR LF cut between reads", linecost, "", answer("2"), in_pieces({"2 10 3\r", "\n00\r", "\n"})},
         {"20 symbols after a first line of 26 bytes", linecost, "", report(201),
          in_pieces({"22 1 1" + std::string(19, ' ') + "\n", std::string(20, '0'), "\n"})},
+        {"a short token in two reads", streamcost, "", short_token_failure,
+         in_pieces({"100 1 1 0123456789abcdefghij", "KLMNOPQRST\n"})},
+        {"a short token in three reads", streamcost, "", short_token_failure,
+         in_pieces({"100 1 1 0123456789", "abcdefghij", "KLMNOPQRST\n"})},
+        // A read shorter than the blanks of the read before, with a control byte in its last
+        // whole 64-byte step: a scan that looked past the read's bytes there would find a stale blank.
+        {"white space left by a longer read, beside a control byte", streamcost, "", answer("103"),
+         in_pieces({std::string(66, ' ') + "100 10 3 ", "\x01" + std::string(67, '1'), std::string(32, '1') + "\n"})},
     };
     const std::vector<CliCase> stale = stale_byte_rows();
     rows.insert(rows.end(), stale.begin(), stale.end());

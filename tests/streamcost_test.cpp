@@ -241,6 +241,25 @@ TEST(StreamcostRun, SymbolsSplitOverReads) {
     }
 }
 
+// A short token's message quotes its first 16 bytes as they came, however the reads cut them.
+TEST(StreamcostRun, ShortTokenOverReads) {
+    const std::string input = "100 1 1 0123456789abcdefghijKLMNOPQRST\n";
+    const std::string message = "symbols: expected 100, found 30 in \"0123456789abcdef...\"";
+    const std::vector<std::size_t> reads[] = {
+        {28, 11},      // 20 bytes of the token, then the rest
+        {24, 15},      // the first 16, then the rest
+        {25, 14},      // 17, then the rest
+        {18, 10, 11},  // 10, 10 and 10
+        {12, 20, 7},   // 4, 20 and 6
+        {1},           // a byte a read
+    };
+    for (const std::vector<std::size_t>& sizes : reads) {
+        MemoryInput source(input, {.reads = sizes});
+        expect_ended(run_on(solve, source), ExitStatus::failure, message,
+                     "reads of " + std::to_string(sizes.front()) + ", " + std::to_string(sizes.back()));
+    }
+}
+
 struct FailureCase {
     std::string input;
     std::string_view message;
@@ -507,17 +526,33 @@ TEST_P(WhiteSpaceScans, EveryStartAlignment) {
 
 // A buffer that held white space past the bytes a later, shorter read filled: for every length up
 // to two 64-byte steps and every stale separator up to a step past the end, the scan looks at no
-// byte past the end (which the sanitizer build could not tell from a byte of the buffer).
+// byte past the end (which the sanitizer build could not tell from a byte of the buffer). The
+// same with a control byte that is no white space (0x01) at the first or the last place of the
+// last whole 64-byte step, which sends that step to the closer look: in the optimised build only
+// a look past the end there finds the stale byte.
 TEST_P(WhiteSpaceScans, StaleWhiteSpacePastTheEndIsNotFound) {
     const auto scan = GetParam().function;
     constexpr std::size_t step = 64;
-    for (std::size_t length = 0; length <= 2 * step; ++length) {
-        for (std::size_t stale_at = length; stale_at < length + step; ++stale_at) {
-            std::string buffer(length + step, '1');
-            buffer[stale_at] = stale_at % 2 == 0 ? ' ' : '\n';
-            const auto* begin = reinterpret_cast<const unsigned char*>(buffer.data());
-            ASSERT_EQ(scan(begin, begin + length) - begin, static_cast<std::ptrdiff_t>(length))
-                << GetParam().name << ": length=" << length << " stale_at=" << stale_at;
+    enum class Control { none, first_of_last_step, last_of_last_step };
+    for (const Control control : {Control::none, Control::first_of_last_step, Control::last_of_last_step}) {
+        for (std::size_t length = 0; length <= 2 * step; ++length) {
+            const std::size_t whole_steps = length / step;
+            if (control != Control::none && whole_steps == 0) {
+                continue;
+            }
+            for (std::size_t stale_at = length; stale_at < length + step; ++stale_at) {
+                std::string buffer(length + step, '1');
+                buffer[stale_at] = stale_at % 2 == 0 ? ' ' : '\n';
+                if (control == Control::first_of_last_step) {
+                    buffer[(whole_steps - 1) * step] = '\x01';
+                } else if (control == Control::last_of_last_step) {
+                    buffer[whole_steps * step - 1] = '\x01';
+                }
+                const auto* begin = reinterpret_cast<const unsigned char*>(buffer.data());
+                ASSERT_EQ(scan(begin, begin + length) - begin, static_cast<std::ptrdiff_t>(length))
+                    << GetParam().name << ": length=" << length << " stale_at=" << stale_at
+                    << " control=" << static_cast<int>(control);
+            }
         }
     }
 }
