@@ -13,7 +13,7 @@
 namespace {
 
 using common::Request;
-using testing_support::program_line;
+using testing_support::line;
 
 struct CommandCase {
     std::string_view name;
@@ -57,9 +57,9 @@ TEST(CommandLine, VersionTextNamesTheLicence) {
     const std::string text(common::version_text("linecost").view());
     const std::string first = "linecost (costtools) ";
     ASSERT_EQ(text.substr(0, first.size()), first);
-    const std::string rest = program_line("Copyright (c) 2026 The costtools authors. Licence: MIT.") +
-                             program_line("This is free software: you are free to change and redistribute it.") +
-                             program_line("There is NO WARRANTY, to the extent permitted by law.");
+    const std::string rest = line("Copyright (c) 2026 The costtools authors. Licence: MIT.") +
+                             line("This is free software: you are free to change and redistribute it.") +
+                             line("There is NO WARRANTY, to the extent permitted by law.");
     ASSERT_GE(text.size(), rest.size());
     EXPECT_EQ(text.substr(text.size() - rest.size()), rest);
     EXPECT_EQ(text.find(common::line_end), text.size() - rest.size() - common::line_end.size())
@@ -70,8 +70,8 @@ TEST(CommandLine, VersionTextNamesTheLicence) {
 TEST(CommandLine, HelpTextPointsToTheManualPage) {
     const std::array<std::string_view, 2> description = {"One.", "Two."};
     EXPECT_EQ(common::help_text("linecost", description).view(),
-              program_line("Usage: linecost [--help | --version] < INSTANCE") + program_line("One.") +
-                  program_line("Two.") + program_line("The manual page, linecost(1), says more: man linecost"));
+              line("Usage: linecost [--help | --version] < INSTANCE") + line("One.") +
+                  line("Two.") + line("The manual page, linecost(1), says more: man linecost"));
 }
 
 struct ShownCase {
@@ -106,8 +106,8 @@ TEST(UnexpectedArgument, ShownOnItsLine) {
     for (const ShownCase& c : cases) {
         testing_support::MemoryOutput errors;
         common::report_unexpected_argument("streamcost", c.argument, errors);
-        EXPECT_EQ(errors.text, program_line("streamcost: unexpected argument '" + c.shown + "'") +
-                                   program_line("Usage: streamcost [--help | --version] < INSTANCE"))
+        EXPECT_EQ(errors.text, line("streamcost: unexpected argument '" + c.shown + "'") +
+                                   line("Usage: streamcost [--help | --version] < INSTANCE"))
             << c.name;
     }
 }

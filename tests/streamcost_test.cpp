@@ -35,11 +35,11 @@ void expect_ended(const Outcome& outcome, ExitStatus status, std::string_view an
     EXPECT_EQ(outcome.status, status_of(status)) << label;
     EXPECT_TRUE(outcome.kept_protocol) << label;
     if (status == ExitStatus::success) {
-        EXPECT_EQ(outcome.out, program_line(answer_or_failure)) << label;
+        EXPECT_EQ(outcome.out, line(answer_or_failure)) << label;
         EXPECT_EQ(outcome.err, "") << label;
     } else {
         EXPECT_EQ(outcome.out, "") << label;
-        EXPECT_EQ(outcome.err, program_line("streamcost: " + std::string(answer_or_failure))) << label;
+        EXPECT_EQ(outcome.err, line("streamcost: " + std::string(answer_or_failure))) << label;
     }
 }
 
@@ -95,11 +95,11 @@ TEST(StreamcostRun, ReadsNothingPastTheSymbolsItNeeds) {
     // Served one byte a read: the run must stop reading right after the third symbol.
     const std::string with_more = input + "1111";
     MemoryInput exact(with_more, {.reads = {1}});
-    EXPECT_EQ(run_on(solve, exact).out, program_line("4"));
+    EXPECT_EQ(run_on(solve, exact).out, line("4"));
     EXPECT_EQ(exact.consumed(), input.size());
 
     MemoryInput no_symbols("0 5 7 9999", {.reads = {1}});
-    EXPECT_EQ(run_on(solve, no_symbols).out, program_line("0"));
+    EXPECT_EQ(run_on(solve, no_symbols).out, line("0"));
     EXPECT_EQ(no_symbols.consumed(), std::string_view("0 5 7 ").size());
 
     // The end of the input is read once, wherever it comes: on a terminal each read of it would
@@ -312,11 +312,11 @@ TEST(StreamcostRun, FailedReadAtEveryPoint) {
         const Outcome outcome = run_on(solve, source);
         EXPECT_EQ(outcome.status, status_of(ExitStatus::failure)) << "fail_at=" << fail_at;
         EXPECT_EQ(outcome.out, "") << "fail_at=" << fail_at;
-        EXPECT_EQ(outcome.err, program_line("streamcost: cannot read standard input: Input/output error"))
+        EXPECT_EQ(outcome.err, line("streamcost: cannot read standard input: Input/output error"))
             << "fail_at=" << fail_at;
     }
     MemoryInput after_symbols(input, {.reads = {1}, .fail_at = input.size(), .error = EIO});
-    EXPECT_EQ(run_on(solve, after_symbols).out, program_line("4"));
+    EXPECT_EQ(run_on(solve, after_symbols).out, line("4"));
 }
 
 struct InputEndCase {
@@ -384,11 +384,11 @@ TEST(StreamcostRun, OutputFailures) {
         const Outcome outcome = run_on(solve, input, MemoryOutput(c.plan));
         EXPECT_EQ(outcome.status, status_of(c.status)) << c.name;
         if (c.status == ExitStatus::success) {
-            EXPECT_EQ(outcome.out, program_line(c.out)) << c.name;
+            EXPECT_EQ(outcome.out, line(c.out)) << c.name;
         } else {
             EXPECT_EQ(outcome.out, c.out) << c.name;
         }
-        EXPECT_EQ(outcome.err, c.failure.empty() ? "" : program_line("streamcost: " + std::string(c.failure)))
+        EXPECT_EQ(outcome.err, c.failure.empty() ? "" : line("streamcost: " + std::string(c.failure)))
             << c.name;
         EXPECT_TRUE(outcome.kept_protocol) << c.name;
     }
@@ -405,7 +405,7 @@ struct CommandCase {
 // The text --help and --version ask for is written like the answer: a failed write is a failure.
 // Only a run without arguments reads the input.
 TEST(StreamcostRun, CommandLines) {
-    const std::string full = program_line("streamcost: cannot write standard output: No space left on device");
+    const std::string full = line("streamcost: cannot write standard output: No space left on device");
     const CommandCase cases[] = {
         {{}, never, ExitStatus::success, "4", ""},
         {{"--help"}, never, ExitStatus::success, "Usage: streamcost ", ""},
@@ -466,7 +466,7 @@ TEST(StreamcostRun, ReadBufferShrinksWhenMemoryIsShort) {
         MemoryOutput errors;
         EXPECT_EQ(streamcost::run_program({}, source, output, errors, &allocate_up_to_largest), ExitStatus::success)
             << "largest_granted=" << c.largest_granted;
-        EXPECT_EQ(output.text, program_line(answer)) << "largest_granted=" << c.largest_granted;
+        EXPECT_EQ(output.text, line(answer)) << "largest_granted=" << c.largest_granted;
         std::vector<std::size_t> requested;
         for (const std::size_t kib : c.requested) requested.push_back(kib << 10);
         EXPECT_EQ(requested_sizes, requested) << "largest_granted=" << c.largest_granted;
@@ -479,7 +479,7 @@ TEST(StreamcostRun, ReadBufferShrinksWhenMemoryIsShort) {
     MemoryOutput errors;
     EXPECT_EQ(streamcost::run_program({}, source, output, errors, &allocate_up_to_largest), ExitStatus::failure);
     EXPECT_EQ(output.text, "");
-    EXPECT_EQ(errors.text, program_line("streamcost: cannot allocate the read buffer"));
+    EXPECT_EQ(errors.text, line("streamcost: cannot allocate the read buffer"));
     EXPECT_EQ(source.consumed(), 0u);
     EXPECT_EQ(requested_sizes.back(), std::size_t{4} << 10);
 }
@@ -508,7 +508,7 @@ TEST(StreamcostRun, TableUpToTheMemory) {
         EXPECT_EQ(streamcost::solve_instance(source, output, errors, read_buffer, c.memory_bytes), ExitStatus::failure)
             << label;
         EXPECT_EQ(output.text, "") << label;
-        EXPECT_EQ(errors.text, program_line("streamcost: " + std::string(c.failure))) << label;
+        EXPECT_EQ(errors.text, line("streamcost: " + std::string(c.failure))) << label;
     }
 }
 

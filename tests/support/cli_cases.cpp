@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "lines.hpp"
 #include "page_diagnostics.hpp"
 #include "report_shape.hpp"
 
@@ -23,7 +24,7 @@ const std::string& path_of(Program program) {
 }
 
 // "Usage: PROGRAM [--help | --version] < INSTANCE" and the line end.
-std::string usage_line(const std::string& name) { return line("Usage: " + name + " [--help | --version] < INSTANCE"); }
+std::string usage_line(const std::string& name) { return line("Usage: " + name + " [--help | --version] < INSTANCE", expected_line_end()); }
 
 // A file `room` bytes short of file_size_limit, to append the streams to.
 std::string file_short_of_limit(std::size_t room) { return std::string(file_size_limit - room, 'x'); }
@@ -106,7 +107,7 @@ void expect_stream(std::string_view stream, const std::string& actual, const Exp
 
 }  // namespace
 
-ExpectedRun answer(std::string_view number) { return printed(line(number)); }
+ExpectedRun answer(std::string_view number) { return printed(line(number, expected_line_end())); }
 
 ExpectedRun answer(std::uint64_t number) { return answer(std::to_string(number)); }
 
@@ -118,7 +119,7 @@ ExpectedRun printed_between(std::string first, std::string last) {
 
 ExpectedRun failure(int status, std::string text) { return {status, {}, {Match::exact, std::move(text)}}; }
 
-ExpectedRun failure_line(int status, std::string_view text) { return failure(status, line(text)); }
+ExpectedRun failure_line(int status, std::string_view text) { return failure(status, line(text, expected_line_end())); }
 
 ExpectedRun report(int code) { return {code, {}, {Match::runtime_error_report}}; }
 
@@ -202,7 +203,7 @@ ProcessOptions with_no_descriptor_free(ProcessOptions options) {
 
 std::string refused(Program program, std::string_view shown) {
     const std::string name(name_of(program));
-    return line(name + ": unexpected argument '" + std::string(shown) + "'") + usage_line(name);
+    return line(name + ": unexpected argument '" + std::string(shown) + "'", expected_line_end()) + usage_line(name);
 }
 
 CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, ExpectedRun expected) {
@@ -217,11 +218,11 @@ CliCase argument_case(Program program, std::string name, std::vector<std::string
 std::vector<CliCase> shared_argument_cases(Program program) {
     const std::string name(name_of(program));
     const std::string usage = usage_line(name);
-    const std::string manual = line("The manual page, " + name + "(1), says more: man " + name);
-    const std::string version = line(name + " (costtools) " + COSTTOOLS_VERSION) +
-                                line("Copyright (c) 2026 The costtools authors. Licence: MIT.") +
-                                line("This is free software: you are free to change and redistribute it.") +
-                                line("There is NO WARRANTY, to the extent permitted by law.");
+    const std::string manual = line("The manual page, " + name + "(1), says more: man " + name, expected_line_end());
+    const std::string version = line(name + " (costtools) " + COSTTOOLS_VERSION, expected_line_end()) +
+                                line("Copyright (c) 2026 The costtools authors. Licence: MIT.", expected_line_end()) +
+                                line("This is free software: you are free to change and redistribute it.", expected_line_end()) +
+                                line("There is NO WARRANTY, to the extent permitted by law.", expected_line_end());
     return {
         argument_case(program, "help", {"--help"}, printed_between(usage, manual)),
         argument_case(program, "version", {"--version"}, printed(version)),

@@ -206,7 +206,6 @@ std::string_view expected_line_end() {
     return environment("COSTTOOLS_LINE_END") == "crlf" ? std::string_view("\r\n") : std::string_view("\n");
 }
 
-std::string line(std::string_view text) { return line(text, expected_line_end()); }
 
 ProcessResult run_process(const std::string& path, std::string_view input, const ProcessOptions& options) {
     // A child that stops reading must not kill this process with SIGPIPE.

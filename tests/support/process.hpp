@@ -96,9 +96,6 @@ bool sees_linux_streams();
 // The line end the programs under test write: CR LF when COSTTOOLS_LINE_END is "crlf", else LF.
 std::string_view expected_line_end();
 
-// `text` followed by the expected line end.
-std::string line(std::string_view text);
-
 // A file in the temporary folder with the given contents, removed again with this object.
 class TemporaryFile {
 public:
