@@ -155,14 +155,14 @@ INSTANTIATE_TEST_SUITE_P(Cli, InputInPieces, testing::ValuesIn(input_in_pieces_r
 
 ProcessOptions endless(char byte) {
     ProcessOptions options;
-    options.endless_tail = byte;
+    options.input = testing_support::PipeInput{.after = testing_support::PipeInput::Endless{byte}};
     options.timeout_seconds = 20;
     return options;
 }
 
 ProcessOptions from_file() {
     ProcessOptions options;
-    options.input_from_file = true;
+    options.input = testing_support::FileInput{};
     return options;
 }
 
@@ -236,14 +236,13 @@ std::vector<CliCase> stream_state_rows() {
     ProcessOptions closed_pipe;
     closed_pipe.close_stdout = true;
     ProcessOptions directory;
-    directory.stdin_path = "/";
+    directory.input = testing_support::PathInput{"/"};
     const ProcessOptions slow_input = testing_support::slow_nonblocking_input();
     const ProcessOptions full_output = testing_support::full_nonblocking_output();
     // The input comes after a wait and then ends: the end is a read of nothing, no stream that
     // is not ready, and streamcost must see it to know that the 7 has ended.
     ProcessOptions ends_after_wait;
-    ends_after_wait.nonblocking_stdin = true;
-    ends_after_wait.input_pause_ms = 300;
+    ends_after_wait.input = testing_support::PipeInput{.pause_ms = 300, .nonblocking = true};
     ends_after_wait.timeout_seconds = 20;
 
     const std::string too_large = "streamcost: cannot write standard output: File too large";
@@ -446,7 +445,7 @@ std::optional<ExpectedRun> streamcost_under_limit(std::uint64_t limit_kib, std::
 
 ProcessOptions under_limit(std::uint64_t limit_kib) {
     ProcessOptions options;
-    options.address_space_limit = limit_kib << 10;
+    options.limits.address_space = limit_kib << 10;
     return options;
 }
 

@@ -70,8 +70,8 @@ TEST(CommandLine, VersionTextNamesTheLicence) {
 TEST(CommandLine, HelpTextPointsToTheManualPage) {
     const std::array<std::string_view, 2> description = {"One.", "Two."};
     EXPECT_EQ(common::help_text("linecost", description).view(),
-              line("Usage: linecost [--help | --version] < INSTANCE") + line("One.") +
-                  line("Two.") + line("The manual page, linecost(1), says more: man linecost"));
+              line("Usage: linecost [--help | --version] < INSTANCE") + line("One.") + line("Two.") +
+                  line("The manual page, linecost(1), says more: man linecost"));
 }
 
 struct ShownCase {
