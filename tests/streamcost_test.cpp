@@ -388,8 +388,7 @@ TEST(StreamcostRun, OutputFailures) {
         } else {
             EXPECT_EQ(outcome.out, c.out) << c.name;
         }
-        EXPECT_EQ(outcome.err, c.failure.empty() ? "" : line("streamcost: " + std::string(c.failure)))
-            << c.name;
+        EXPECT_EQ(outcome.err, c.failure.empty() ? "" : line("streamcost: " + std::string(c.failure))) << c.name;
         EXPECT_TRUE(outcome.kept_protocol) << c.name;
     }
 }
