@@ -86,14 +86,17 @@ std::string repeated(std::string_view text, std::size_t times) {
     return whole;
 }
 
-// The argument as the report shows it: control bytes (and DEL) as \xHH, every other byte as it is,
-// and no more than its first 200 bytes, with "..." when there were more.
+// The argument as the report shows it: printable ASCII as it is but for '"' and '\\', those two and
+// every other byte as \xHH, and no more than its first 200 bytes, with "..." when there were more.
 TEST(UnexpectedArgument, ShownOnItsLine) {
     const ShownCase cases[] = {
         {"plain", "x", "x"},
         {"a blank and a tilde", " ~", " ~"},
         {"a quote", "'", "'"},
-        {"bytes above DEL", "\x80\xff", "\x80\xff"},
+        {"bytes above DEL", "\x80\xff", "\\x80\\xff"},
+        {"a letter in UTF-8", "\xc3\xa9", "\\xc3\\xa9"},
+        {"a double quote and a backslash", "\"\\", "\\x22\\x5c"},
+        {"a byte above DEL as the 200th", std::string(199, 'a') + "\x80", std::string(199, 'a') + "\\x80"},
         {"the last control byte and DEL", "\x1f\x7f", "\\x1f\\x7f"},
         {"line ends and a tab", "\x01\n\r\t", "\\x01\\x0a\\x0d\\x09"},
         {"200 bytes", std::string(200, 'a'), std::string(200, 'a')},

@@ -13,6 +13,7 @@
 #include "in_process.hpp"
 #include "solvers.hpp"
 #include "streamcost/token_reader.hpp"
+#include "streamcost/white_space_scan.hpp"
 
 namespace {
 
@@ -427,6 +428,32 @@ TEST(StreamcostRun, CommandLines) {
         }
         EXPECT_EQ(outcome.err.substr(0, c.err.size()), c.err) << outcome.label;
         EXPECT_EQ(outcome.err.empty(), c.err.empty()) << outcome.label;
+    }
+}
+
+// One rule for every quoted byte: each byte but white space (which would end the token) and NUL
+// (which no argument holds) is shown alike in a refused argument and in a malformed number.
+TEST(StreamcostRun, AnArgumentAndANumberQuoteEachByteAlike) {
+    for (unsigned value = 1; value < 256; ++value) {
+        const auto byte = static_cast<unsigned char>(value);
+        if (streamcost::is_white_space(byte)) {
+            continue;
+        }
+        const std::string text = std::string("x") + static_cast<char>(byte);
+        const CommandOutcome refused =
+            run_command(&run_streamcost_program, "streamcost", {text.c_str()}, "4 10 3 0000", never);
+        const std::string argument_start = "streamcost: unexpected argument '";
+        ASSERT_EQ(refused.err.substr(0, argument_start.size()), argument_start) << "byte " << value;
+        const std::string shown_argument = refused.err.substr(
+            argument_start.size(), refused.err.rfind('\'', refused.err.find('\n')) - argument_start.size());
+
+        MemoryInput source("1 " + text + " 1 0");
+        const std::string number_start = "streamcost: cross_cost: expected a number, found \"";
+        const std::string number_error = run_on(solve, source).err;
+        ASSERT_EQ(number_error.substr(0, number_start.size()), number_start) << "byte " << value;
+        const std::string shown_number =
+            number_error.substr(number_start.size(), number_error.rfind('"') - number_start.size());
+        EXPECT_EQ(shown_argument, shown_number) << "byte " << value;
     }
 }
 
