@@ -10,10 +10,8 @@ const unsigned char* find_line_stop_portable(const unsigned char* begin, const u
     return std::find_if(begin, end, is_line_stop);
 }
 
-namespace {
-
-const dispatch::VariantTable<LineStopScan>& table() noexcept {
-    static const LineStopScanVariant scans[] = {
+const dispatch::VariantTable<LineStopScan>& line_stop_scans() noexcept {
+    static const dispatch::Variant<LineStopScan> scans[] = {
         {"portable", &find_line_stop_portable, true},
 #if defined(__SSE2__)
         {"sse2", &find_line_stop_sse2, true},
@@ -26,14 +24,8 @@ const dispatch::VariantTable<LineStopScan>& table() noexcept {
     return table;
 }
 
-}  // namespace
-
-std::span<const LineStopScanVariant> line_stop_scans() noexcept { return table().variants(); }
-
-LineStopScan* chosen_line_stop_scan() noexcept { return table().chosen(); }
-
 const unsigned char* find_line_stop(const unsigned char* begin, const unsigned char* end) noexcept {
-    return chosen_line_stop_scan()(begin, end);
+    return line_stop_scans().chosen()(begin, end);
 }
 
 }  // namespace linecost

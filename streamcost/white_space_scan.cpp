@@ -76,10 +76,8 @@ const unsigned char* find_white_space_sse2(const unsigned char* begin, const uns
 
 #endif
 
-namespace {
-
-const dispatch::VariantTable<WhiteSpaceScan>& table() noexcept {
-    static const WhiteSpaceScanVariant scans[] = {
+const dispatch::VariantTable<WhiteSpaceScan>& white_space_scans() noexcept {
+    static const dispatch::Variant<WhiteSpaceScan> scans[] = {
         {"portable", &find_white_space_portable, true},
 #if defined(__SSE2__)
         {"sse2", &find_white_space_sse2, true},
@@ -92,14 +90,8 @@ const dispatch::VariantTable<WhiteSpaceScan>& table() noexcept {
     return table;
 }
 
-}  // namespace
-
-std::span<const WhiteSpaceScanVariant> white_space_scans() noexcept { return table().variants(); }
-
-WhiteSpaceScan* chosen_white_space_scan() noexcept { return table().chosen(); }
-
 const unsigned char* find_white_space(const unsigned char* begin, const unsigned char* end) noexcept {
-    return chosen_white_space_scan()(begin, end);
+    return white_space_scans().chosen()(begin, end);
 }
 
 }  // namespace streamcost

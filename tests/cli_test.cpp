@@ -27,6 +27,7 @@ using testing_support::failure_line;
 using testing_support::FileAtLimit;
 using testing_support::in_pieces;
 using testing_support::LimitedFile;
+using testing_support::LinuxStreamRows;
 using testing_support::ExpectedRun;
 using testing_support::ProcessOptions;
 using testing_support::refused;
@@ -273,11 +274,8 @@ std::vector<CliCase> stream_state_rows() {
     // clang-format on
 }
 
-class StreamStates : public CliRows {};
-TEST_P(StreamStates, Run) {
-    SKIP_WITHOUT_LINUX_STREAMS();
-    expect_case(GetParam());
-}
+class StreamStates : public LinuxStreamRows {};
+TEST_P(StreamStates, Run) { expect_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Cli, StreamStates, testing::ValuesIn(stream_state_rows()), row_name);
 
 // A sandbox may set the soft descriptor limit to 0 once its streams are open: waiting for a
@@ -318,11 +316,8 @@ std::vector<CliCase> terminal_rows() {
     // clang-format on
 }
 
-class Terminal : public CliRows {};
-TEST_P(Terminal, Run) {
-    SKIP_WITHOUT_LINUX_STREAMS();
-    expect_case(GetParam());
-}
+class Terminal : public LinuxStreamRows {};
+TEST_P(Terminal, Run) { expect_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Cli, Terminal, testing::ValuesIn(terminal_rows()), row_name);
 
 // --help and --version alone are answered; any other argument is refused with status 2, and for

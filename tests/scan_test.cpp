@@ -21,7 +21,7 @@
 
 namespace {
 
-using linecost::LineStopScanVariant;
+using LineStopScanVariant = dispatch::Variant<linecost::LineStopScan>;
 
 constexpr unsigned char stops[] = {'\n', '\r', linecost::end_mark};
 // Bytes one bit away from a stop, or equal to one but for the bit that folds 0x1A onto 0x0A.
@@ -147,7 +147,8 @@ TEST_P(LineStopScans, NothingIsReadPastTheEnd) {
 #endif
 
 INSTANTIATE_TEST_SUITE_P(, LineStopScans,
-                         ::testing::ValuesIn(linecost::line_stop_scans().begin(), linecost::line_stop_scans().end()),
+                         ::testing::ValuesIn(linecost::line_stop_scans().variants().begin(),
+                                             linecost::line_stop_scans().variants().end()),
                          testing_support::variant_test_name<linecost::LineStopScan>);
 
 TEST(LineStopScan, TheChosenScanFindsTheSameStops) {
@@ -155,7 +156,7 @@ TEST(LineStopScan, TheChosenScanFindsTheSameStops) {
     const auto* begin = reinterpret_cast<const unsigned char*>(line.data());
     EXPECT_EQ(linecost::find_line_stop(begin, begin + line.size()) - begin, 1000);
     EXPECT_EQ(linecost::find_line_stop(begin + 1002, begin + line.size()), begin + line.size());
-    EXPECT_EQ(linecost::line_stop_scans().front().name, "portable");
+    EXPECT_EQ(linecost::line_stop_scans().variants().front().name, "portable");
 }
 
 // Each test below runs once for every form of the white-space scan, named after it; a form this
@@ -283,8 +284,8 @@ TEST_P(WhiteSpaceScans, StaleWhiteSpacePastTheEndIsNotFound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, WhiteSpaceScans,
-                         ::testing::ValuesIn(streamcost::white_space_scans().begin(),
-                                             streamcost::white_space_scans().end()),
+                         ::testing::ValuesIn(streamcost::white_space_scans().variants().begin(),
+                                             streamcost::white_space_scans().variants().end()),
                          testing_support::variant_test_name<streamcost::WhiteSpaceScan>);
 
 }  // namespace

@@ -44,6 +44,13 @@ void expect_ended(const Outcome& outcome, ExitStatus status, std::string_view an
     }
 }
 
+// `input` in every shape of the streams ends as expect_ended says.
+void expect_ended_in_every_shape(const std::string& input, ExitStatus status, std::string_view answer_or_failure) {
+    run_in_every_shape(solve, input, [&](const Outcome& outcome, const std::string& label) {
+        expect_ended(outcome, status, answer_or_failure, label);
+    });
+}
+
 struct AcceptedCase {
     std::string input;
     std::string_view answer;
@@ -85,9 +92,7 @@ TEST(StreamcostRun, AcceptedInputs) {
         {"1 1 4611686018427387904 1", "-9223372036854775807"},
     };
     for (const AcceptedCase& c : cases) {
-        run_in_every_shape(solve, c.input, [&](const Outcome& outcome, const std::string& label) {
-            expect_ended(outcome, ExitStatus::success, c.answer, label);
-        });
+        expect_ended_in_every_shape(c.input, ExitStatus::success, c.answer);
     }
 }
 
@@ -299,9 +304,7 @@ TEST(StreamcostRun, RejectedInputs) {
         {"9223372036854775807 10 3 0", "cannot allocate the table of 9223372036854775808 rows"},
     };
     for (const FailureCase& c : cases) {
-        run_in_every_shape(solve, c.input, [&](const Outcome& outcome, const std::string& label) {
-            expect_ended(outcome, ExitStatus::failure, c.message, label);
-        });
+        expect_ended_in_every_shape(c.input, ExitStatus::failure, c.message);
     }
 }
 

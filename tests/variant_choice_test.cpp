@@ -138,29 +138,35 @@ TEST(VariantChoice, AdvanceRowsRunsTheLastVariantThatRunsHere) {
     }
 }
 
-TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
-    const auto scans = linecost::line_stop_scans();
-    ASSERT_NO_FATAL_FAILURE(expect_portable_first(scans, &linecost::find_line_stop_portable));
-    const linecost::LineStopScanVariant& chosen = last_that_runs(scans);
-    EXPECT_EQ(linecost::chosen_line_stop_scan(), chosen.function) << chosen.name;
+// A scan's table: the portable entry first, and the chosen one the last that runs here, named
+// `expected`.
+template <typename Function>
+void expect_chosen(const dispatch::VariantTable<Function>& table, Function* portable, std::string_view expected) {
+    ASSERT_NO_FATAL_FAILURE(expect_portable_first(table.variants(), portable));
+    const dispatch::Variant<Function>& chosen = last_that_runs(table.variants());
+    EXPECT_EQ(table.chosen(), chosen.function) << chosen.name;
+    EXPECT_EQ(chosen.name, expected);
+}
+
+// SSE2 is part of every x86-64 processor: without the wider instruction set its scan runs.
+std::string_view sse2_unless(bool wider, std::string_view wider_name) {
 #if defined(__SSE2__)
-    // SSE2 is part of every x86-64 processor: without AVX2 that scan runs.
-    EXPECT_EQ(chosen.name, dispatch::cpu_features().avx2 ? "avx2" : "sse2");
+    return wider ? wider_name : "sse2";
 #else
-    EXPECT_EQ(chosen.name, "portable");
+    static_cast<void>(wider);
+    static_cast<void>(wider_name);
+    return "portable";
 #endif
 }
 
+TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
+    expect_chosen(linecost::line_stop_scans(), &linecost::find_line_stop_portable,
+                  sse2_unless(dispatch::cpu_features().avx2, "avx2"));
+}
+
 TEST(VariantChoice, WhiteSpaceScanIsTheLastThatRunsHere) {
-    const auto scans = streamcost::white_space_scans();
-    ASSERT_NO_FATAL_FAILURE(expect_portable_first(scans, &streamcost::find_white_space_portable));
-    const streamcost::WhiteSpaceScanVariant& chosen = last_that_runs(scans);
-    EXPECT_EQ(streamcost::chosen_white_space_scan(), chosen.function) << chosen.name;
-#if defined(__SSE2__)
-    EXPECT_EQ(chosen.name, dispatch::cpu_features().avx512 ? "avx512" : "sse2");
-#else
-    EXPECT_EQ(chosen.name, "portable");
-#endif
+    expect_chosen(streamcost::white_space_scans(), &streamcost::find_white_space_portable,
+                  sse2_unless(dispatch::cpu_features().avx512, "avx512"));
 }
 
 // The benchmarks' way to time another variant: it switches to one that runs here, and to no other.
