@@ -229,8 +229,9 @@ std::vector<CliCase> shared_argument_cases(Program program) {
         // Once read from standard input regardless, as if the name meant nothing.
         argument_case(program, "a file name", {"somefile"}, failure(2, refused(program, "somefile"))),
         argument_case(program, "a short option", {"-h"}, failure(2, refused(program, "-h"))),
-        argument_case(program, "bytes outside printable ASCII", {"\xc3\xa9\t\"\\"},
-                      failure(2, refused(program, "\\xc3\\xa9\\x09\\x22\\x5c"))),
+        // Bytes above DEL are left to the unit tests: wine passes an argument on in its code page.
+        argument_case(program, "control bytes, a double quote and a backslash", {"\x7f\t\"\\"},
+                      failure(2, refused(program, "\\x7f\\x09\\x22\\x5c"))),
         argument_case(program, "help and more", {"--help", "more"}, failure(2, refused(program, "more"))),
         argument_case(program, "version and help", {"--version", "--help"}, failure(2, refused(program, "--help"))),
         // "--" ends the options: alone it changes nothing, and what follows it is an operand.
