@@ -159,8 +159,9 @@ constexpr std::string_view program = "linecost";
 
 // One sentence: the manual page tells the rest.
 constexpr std::string_view description[] = {
-    "Reads an instance, a line of three numbers and a line of symbols, from standard",
-    "input, and writes the least cost of a two-state walk over the symbols.",
+    "Reads an instance from standard input, a line of symbol_count, cross_cost and",
+    "switch_cost and a line of symbols, and writes the least cost of a two-state",
+    "walk over the first symbol_count symbols.",
 };
 
 // The text of --help or --version, checked like the answer line. Both are written by one call

@@ -87,7 +87,8 @@ std::string repeated(std::string_view text, std::size_t times) {
 }
 
 // The argument as the report shows it: control bytes (and DEL) as \xHH, every other byte as it is,
-// and no more than its first 200 bytes, with "..." when there were more.
+// and no more than its first 200 bytes, with "..." when there were more; then the usage line and
+// the way to --help.
 TEST(UnexpectedArgument, ShownOnItsLine) {
     const ShownCase cases[] = {
         {"plain", "x", "x"},
@@ -107,7 +108,8 @@ TEST(UnexpectedArgument, ShownOnItsLine) {
         testing_support::MemoryOutput errors;
         common::report_unexpected_argument("streamcost", c.argument, errors);
         EXPECT_EQ(errors.text, program_line("streamcost: unexpected argument '" + c.shown + "'") +
-                                   program_line("Usage: streamcost [--help | --version] < INSTANCE"))
+                                   program_line("Usage: streamcost [--help | --version] < INSTANCE") +
+                                   program_line("Try 'streamcost --help' for more information."))
             << c.name;
     }
 }
