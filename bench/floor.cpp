@@ -5,8 +5,11 @@
 // alone, so that no row waits for another and the stores go as fast as the memory system takes
 // them. They are the widest ordinary stores the processor runs: 64 bytes, four rows, where it has
 // AVX-512, 32 bytes (two rows) where it has AVX2, else one 16-byte row. (Streaming stores lose
-// here: the kernel has just zeroed each page into the cache.) `floor 16` writes one row per store
-// on every processor, the yardstick the figures were once taken against. It prints the last row,
+// here: the kernel has just zeroed each page into the cache.) It reads into streamcost's own read
+// buffer, which starts on a page boundary. `floor 16` writes one row per store on every
+// processor, the yardstick the figures were once taken against; `floor memset` clears the rows
+// with memset instead, to show how near the floor's stores come to the C library's best way of
+// writing memory on this processor. It prints the last row,
 // so that bench/run.sh can check it against the file (the symbol count, and the code of the last
 // symbol).
 //
@@ -26,10 +29,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "costcore/recurrence.hpp"
+#include "streamcost/read_buffer.hpp"
 #include "streamcost/row_table.hpp"
 
 namespace {
@@ -37,11 +40,11 @@ namespace {
 using costcore::Cost;
 using costcore::CostRow;
 
-// The same buffer size as streamcost's reader, so both make the same number of read calls.
-constexpr std::size_t buffer_size = std::size_t{1} << 20;
-
+// streamcost's own read buffer, of the same size and on a page boundary as its is, so that both
+// make the same read calls into the same kind of memory.
 struct Reader {
-    std::unique_ptr<unsigned char[]> buffer = std::make_unique_for_overwrite<unsigned char[]>(buffer_size);
+    streamcost::ReadBuffer memory = streamcost::ReadBuffer::allocate();
+    unsigned char* buffer = memory.span().data();
     std::size_t position = 0;
     std::size_t end = 0;
 
@@ -52,7 +55,7 @@ struct Reader {
         }
         ssize_t count = 0;
         do {
-            count = ::read(0, buffer.get(), buffer_size);
+            count = ::read(0, buffer, memory.span().size());
         } while (count < 0 && errno == EINTR);
         if (count < 0) {
             std::fprintf(stderr, "floor: cannot read standard input: %s\n", std::strerror(errno));
@@ -153,21 +156,50 @@ std::size_t rows_before_boundary(const CostRow* first, std::size_t size, std::si
 
 #endif
 
+// Not a floor but a measure of one: memset over the rows of each run of symbols, which is what the
+// C library takes to be the fastest way to write memory here; only the run's last row is made
+// whole, so that the output stays the floor's.
+void write_rows_memset(CostRow* rows, std::uint64_t done, const unsigned char* symbols, std::size_t size) {
+    if (size == 0) {
+        return;
+    }
+    std::memset(static_cast<void*>(rows + done + 1), 0, size * sizeof(CostRow));
+    rows[done + size] = CostRow{{static_cast<Cost>(done + size), symbols[size - 1]}};
+}
+
 using RowWriter = void(CostRow* rows, std::uint64_t done, const unsigned char* symbols, std::size_t size);
 
-// The widest stores this processor runs, or one row per store when `narrow` asks for it.
-RowWriter* row_writer(bool narrow) {
+enum class Stores { widest, one_row, memset };
+
+// The widest stores this processor runs, one row per store, or memset, as `stores` asks.
+RowWriter* row_writer(Stores stores) {
+    if (stores == Stores::memset) {
+        return &write_rows_memset;
+    }
 #if FLOOR_WIDE_STORES
     __builtin_cpu_init();
-    if (!narrow && __builtin_cpu_supports("avx512f")) {
+    if (stores == Stores::widest && __builtin_cpu_supports("avx512f")) {
         return &write_rows_64;
     }
-    if (!narrow && __builtin_cpu_supports("avx2")) {
+    if (stores == Stores::widest && __builtin_cpu_supports("avx2")) {
         return &write_rows_32;
     }
 #endif
-    static_cast<void>(narrow);
     return &write_rows;
+}
+
+// The stores the command line names, if it is one of `floor`, `floor 16` and `floor memset`.
+std::optional<Stores> stores_named(int argc, char** argv) {
+    if (argc == 1) {
+        return Stores::widest;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "16") == 0) {
+        return Stores::one_row;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "memset") == 0) {
+        return Stores::memset;
+    }
+    return std::nullopt;
 }
 
 int fail(const char* message) {
@@ -178,12 +210,15 @@ int fail(const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool narrow = argc == 2 && std::strcmp(argv[1], "16") == 0;
-    if (argc > 2 || (argc == 2 && !narrow)) {
-        return fail("usage: floor [16] < instance");
+    const std::optional<Stores> stores = stores_named(argc, argv);
+    if (!stores) {
+        return fail("usage: floor [16 | memset] < instance");
     }
-    RowWriter* const write = row_writer(narrow);
+    RowWriter* const write = row_writer(*stores);
     Reader reader;
+    if (reader.buffer == nullptr) {
+        return fail("cannot allocate the read buffer");
+    }
     const std::optional<Cost> symbol_count = read_number(reader);
     const std::optional<Cost> cross_cost = read_number(reader);
     const std::optional<Cost> switch_cost = read_number(reader);
@@ -204,7 +239,7 @@ int main(int argc, char** argv) {
         while (done < count && reader.fill()) {
             const std::size_t available = reader.end - reader.position;
             const std::size_t size = count - done < available ? static_cast<std::size_t>(count - done) : available;
-            write(rows, done, reader.buffer.get() + reader.position, size);
+            write(rows, done, reader.buffer + reader.position, size);
             reader.position += size;
             done += size;
         }
