@@ -113,21 +113,27 @@ std::size_t rows_before_boundary(const CostRow* first, std::size_t size, std::si
     return head < size ? head : size;
 }
 
-// Two rows per 32-byte store: lanes {j, symbol, j + 1, symbol}.
+// Two rows per 32-byte store, lanes {j, symbol, j + 1, symbol}, and two stores an iteration from
+// one 4-byte load of the symbols: with one store an iteration the loop's own work kept it behind
+// memset of the same rows on the family-23 core.
 [[gnu::target("avx2")]] void write_rows_32(CostRow* rows, std::uint64_t done, const unsigned char* symbols,
                                            std::size_t size) {
     const std::size_t head = rows_before_boundary(rows + done + 1, size, 2);
     write_rows(rows, done, symbols, head);
     __m256i index =
         _mm256_setr_epi64x(static_cast<long long>(done + head + 1), 0, static_cast<long long>(done + head + 2), 0);
-    const __m256i step = _mm256_setr_epi64x(2, 0, 2, 0);
+    const __m256i two = _mm256_setr_epi64x(2, 0, 2, 0);
+    const __m256i four = _mm256_setr_epi64x(4, 0, 4, 0);
     std::size_t i = head;
-    for (; size - i >= 2; i += 2) {
-        std::uint16_t pair;
-        std::memcpy(&pair, symbols + i, sizeof pair);
-        const __m256i codes = _mm256_permute4x64_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(pair)), 0x50);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + done + i + 1), _mm256_blend_epi32(index, codes, 0xcc));
-        index = _mm256_add_epi64(index, step);
+    for (; size - i >= 4; i += 4) {
+        std::uint32_t codes;
+        std::memcpy(&codes, symbols + i, sizeof codes);
+        const __m256i bytes = _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(static_cast<int>(codes)));
+        auto* const out = reinterpret_cast<__m256i*>(rows + done + i + 1);
+        _mm256_store_si256(out, _mm256_blend_epi32(index, _mm256_permute4x64_epi64(bytes, 0x50), 0xcc));
+        _mm256_store_si256(
+            out + 1, _mm256_blend_epi32(_mm256_add_epi64(index, two), _mm256_permute4x64_epi64(bytes, 0xfa), 0xcc));
+        index = _mm256_add_epi64(index, four);
     }
     write_rows(rows, done + i, symbols + i, size - i);
 }
