@@ -3,7 +3,7 @@
 // times, and prints for each the median system and wall-clock time per 100 MB. The file should be
 // in the page cache (run it once before), so that only the copy into the buffer is timed.
 //
-//     read_offset ROUNDS FILE OFFSET...
+//     read_offset ROUNDS FILE OFFSET...    (each OFFSET below 8192)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     std::size_t bytes = 0;
     for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < offsets; ++i) {
-            const Pass pass = read_file(path, memory + std::strtoul(argv[3 + i], nullptr, 10));
+            const std::size_t offset = std::strtoul(argv[3 + i], nullptr, 10) % (2 * page);
+            const Pass pass = read_file(path, memory + offset);
             system[static_cast<std::size_t>(i)].push_back(pass.system);
             wall[static_cast<std::size_t>(i)].push_back(pass.wall);
             bytes = pass.bytes;

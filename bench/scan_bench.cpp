@@ -13,27 +13,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "linecost/line_stops.hpp"
+#include "random_symbols.hpp"
 #include "streamcost/white_space_scan.hpp"
 
 namespace {
 
 using Scan = const unsigned char*(const unsigned char* begin, const unsigned char* end) noexcept;
 
-constexpr std::uint64_t seed = 20261222;
-
-std::vector<unsigned char> random_symbols(std::size_t count) {
-    std::mt19937_64 random(seed);
-    std::vector<unsigned char> symbols(count);
-    for (unsigned char& symbol : symbols) {
-        symbol = (random() & 1) != 0 ? '1' : '0';
-    }
-    return symbols;
-}
+using bench::random_symbols;
 
 void scan(benchmark::State& state, Scan* function) {
     const auto count = static_cast<std::size_t>(state.range(0));
