@@ -1,17 +1,16 @@
 // The floor for streamcost: the work that any program answering an instance this way has to do.
-// It reads standard input with large read(2) calls, makes its table exactly as streamcost does
-// (the same RowTable, whose huge pages are faulted in as the rows are written), and writes its
-// rows, but runs no recurrence: row i holds {i, symbol i - 1}, made from its own index and symbol
-// alone, so that no row waits for another and the stores go as fast as the memory system takes
-// them. They are the widest ordinary stores the processor runs: 64 bytes, four rows, where it has
-// AVX-512, 32 bytes (two rows) where it has AVX2, else one 16-byte row. (Streaming stores lose
-// here: the kernel has just zeroed each page into the cache.) It reads into streamcost's own read
-// buffer, which starts on a page boundary. `floor 16` writes one row per store on every
+// It reads standard input with large read(2) calls into streamcost's own read buffer (which starts
+// on a page boundary), makes its table exactly as streamcost does (the same RowTable, whose huge
+// pages are faulted in as the rows are written), and writes its rows, but runs no recurrence: row
+// i holds {i, symbol i - 1}, made from its own index and symbol alone, so that no row waits for
+// another and the stores go as fast as the memory system takes them. They are the widest ordinary
+// stores the processor runs, chosen at run time: 64 bytes, four rows, where it has AVX-512, 32
+// bytes (two rows) where it has AVX2, else one 16-byte row. (Streaming stores lose here: the
+// kernel has just zeroed each page into the cache.) `floor 16` writes one row per store on every
 // processor, the yardstick the figures were once taken against; `floor memset` clears the rows
 // with memset instead, to show how near the floor's stores come to the C library's best way of
-// writing memory on this processor. It prints the last row,
-// so that bench/run.sh can check it against the file (the symbol count, and the code of the last
-// symbol).
+// writing memory on this processor. It prints the last row, so that bench/run.sh can check it
+// against the file (the symbol count, and the code of the last symbol).
 //
 // It trusts its input, the files make_instance writes: three numbers, white space, the symbols.
 // No error message, no white-space scan of the symbol token: those are streamcost's own costs.
