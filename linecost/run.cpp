@@ -40,7 +40,9 @@ struct alignas(common::static_storage_alignment) Workspace {
     unsigned char guard_after_table[guard_size];
     unsigned char symbols[max_symbols];
     unsigned char guard_after_symbols[guard_size];
-    unsigned char input_buffer[input_buffer_size];
+    // On a page boundary by design, not by where the arrays before it happen to end
+    // (common::read_buffer_alignment says why).
+    alignas(common::read_buffer_alignment) unsigned char input_buffer[input_buffer_size];
     unsigned char guard_after_input_buffer[guard_size];
 };
 static_assert(sizeof(Workspace) <= common::huge_page_size);
@@ -179,6 +181,8 @@ constexpr std::string_view description[] = {
 }
 
 }  // namespace
+
+std::span<const unsigned char, input_buffer_size> input_buffer() noexcept { return workspace.input_buffer; }
 
 [[gnu::noinline]] ExitStatus solve_instance(common::Input& input, common::Output& output, common::Output& errors) {
     FailureTrace trace;
