@@ -57,10 +57,9 @@ IoResult read_some(Input& input, char* buffer, std::size_t capacity);
 // passed on nothing without saying why).
 int write_all(Output& output, std::string_view data);
 
-// Where every read buffer of the programs starts: on a page boundary. On some cores (AMD's family
-// 25, for one) read(2) into a buffer 1 to 31 bytes past a page boundary takes four times the
-// system time of a read into an aligned one, and a heap block starts 16 bytes in (bench/read_offset
-// shows it; docs/benchmarks.md has the figures).
+// Where every read buffer of the programs starts: on a page boundary. On some cores read(2) into
+// a buffer a few bytes past a page boundary costs the kernel much more than into an aligned one,
+// and a heap block starts 16 bytes in (bench/read_offset measures it; docs/benchmarks.md).
 inline constexpr std::size_t read_buffer_alignment = 4096;
 
 // An Input read through a buffer the caller owns, for a reader that looks at the bytes read and
