@@ -40,7 +40,9 @@ struct alignas(common::static_storage_alignment) Workspace {
     unsigned char guard_after_table[guard_size];
     unsigned char symbols[max_symbols];
     unsigned char guard_after_symbols[guard_size];
-    unsigned char input_buffer[input_buffer_size];
+    // On a page boundary by design, not by where the arrays before it happen to end
+    // (common::read_buffer_alignment says why).
+    alignas(common::read_buffer_alignment) unsigned char input_buffer[input_buffer_size];
     unsigned char guard_after_input_buffer[guard_size];
 };
 static_assert(sizeof(Workspace) <= common::huge_page_size);
@@ -169,8 +171,9 @@ constexpr std::string_view program = "linecost";
 
 // One sentence: the manual page tells the rest.
 constexpr std::string_view description[] = {
-    "Reads an instance, a line of three numbers and a line of symbols, from standard",
-    "input, and writes the least cost of a two-state walk over the symbols.",
+    "Reads an instance from standard input, a line of symbol_count, cross_cost and",
+    "switch_cost and a line of symbols, and writes the least cost of a two-state",
+    "walk over the first symbol_count symbols.",
 };
 
 // The text of --help or --version, checked like the answer line. Both are written by one call
@@ -188,6 +191,8 @@ constexpr std::string_view description[] = {
 }
 
 }  // namespace
+
+std::span<const unsigned char, input_buffer_size> input_buffer() noexcept { return workspace.input_buffer; }
 
 [[gnu::noinline]] ExitStatus solve_instance(common::Input& input, common::Output& output, common::Output& errors) {
     FailureTrace trace;

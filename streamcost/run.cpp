@@ -195,8 +195,9 @@ ExitStatus run_program(const common::CommandLine& command, common::Input& input,
                        common::Output& errors, Allocate* allocate) {
     // One sentence: the manual page tells the rest.
     static constexpr std::string_view description[] = {
-        "Reads an instance, three numbers and a string of symbols, from standard input,",
-        "and writes the least cost of a two-state walk over the symbols.",
+        "Reads an instance from standard input, symbol_count, cross_cost and switch_cost",
+        "and a string of symbols, and writes the least cost of a two-state walk over",
+        "the first symbol_count symbols.",
     };
     switch (command.request) {
     case common::Request::run:

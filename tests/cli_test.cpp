@@ -360,6 +360,7 @@ TEST(Cli, PagesListTheMessages) {
         {STREAMCOST_PAGE, "streamcost: symbols: expected 1, found 0", true},
         {STREAMCOST_PAGE, "streamcost: unexpected argument ''", true},
         {STREAMCOST_PAGE, "Usage: streamcost [--help | --version] < INSTANCE", true},
+        {STREAMCOST_PAGE, "Try 'streamcost --help' for more information.", true},
         {STREAMCOST_PAGE, "streamcost: symbols: expected 4, found 2", false},
         {STREAMCOST_PAGE, "streamcost: cannot allocate the table of 3 rows or so", false},
         {STREAMCOST_PAGE, "streamcost: no such message", false},
@@ -368,6 +369,8 @@ TEST(Cli, PagesListTheMessages) {
         {LINECOST_PAGE, "  $0000BB6C", true},
         {LINECOST_PAGE, "linecost: unexpected argument 'somefile'", true},
         {LINECOST_PAGE, "Usage: linecost [--help | --version] < INSTANCE", true},
+        {LINECOST_PAGE, "Try 'linecost --help' for more information.", true},
+        {LINECOST_PAGE, "Try 'streamcost --help' for more information.", false},
         {LINECOST_PAGE, "Runtime error 201", false},
         {LINECOST_PAGE, "$0000BB6C", false},
         {LINECOST_PAGE, "streamcost: cross_cost: expected a number, found \"x\"", false},
@@ -378,24 +381,50 @@ TEST(Cli, PagesListTheMessages) {
     }
 }
 
-// --help fits a terminal of 80 columns.
-TEST(Cli, HelpFitsEightyColumns) {
+struct HelpText {
+    const char* program;
+    std::string text;
+};
+
+// What --help prints, for each program.
+std::vector<HelpText> help_texts() {
     const std::pair<const char*, std::string> programs[] = {
         {"streamcost", testing_support::program_path("STREAMCOST_PATH", STREAMCOST_PATH)},
         {"linecost", testing_support::program_path("LINECOST_PATH", LINECOST_PATH)},
     };
     ProcessOptions options;
     options.arguments = {"--help"};
-    const std::string_view line_end = testing_support::expected_line_end();
+    std::vector<HelpText> texts;
     for (const auto& [name, path] : programs) {
         const testing_support::ProcessResult result = testing_support::run_process(path, "", options);
-        ASSERT_EQ(result.status, 0) << name;
-        std::string_view text = result.out;
+        EXPECT_EQ(result.status, 0) << name;
+        texts.push_back({name, result.out});
+    }
+    return texts;
+}
+
+// --help fits a terminal of 80 columns.
+TEST(Cli, HelpFitsEightyColumns) {
+    const std::string_view line_end = testing_support::expected_line_end();
+    for (const auto& [name, whole] : help_texts()) {
+        std::string_view text = whole;
         for (std::size_t end = text.find(line_end); end != std::string_view::npos; end = text.find(line_end)) {
             EXPECT_LE(end, 80U) << name << ": \"" << text.substr(0, end) << "\"";
             text.remove_prefix(end + line_end.size());
         }
         EXPECT_EQ(text, "") << name << ": the text ends with a line end";
+    }
+}
+
+// --help names the instance's three numbers, in the order they are read.
+TEST(Cli, HelpNamesTheNumbersInOrder) {
+    for (const auto& [name, text] : help_texts()) {
+        const std::size_t symbol_count = text.find("symbol_count");
+        const std::size_t cross_cost = text.find("cross_cost");
+        const std::size_t switch_cost = text.find("switch_cost");
+        ASSERT_NE(switch_cost, std::string::npos) << name << ": " << text;
+        EXPECT_LT(symbol_count, cross_cost) << name << ": " << text;
+        EXPECT_LT(cross_cost, switch_cost) << name << ": " << text;
     }
 }
 

@@ -87,7 +87,8 @@ std::string repeated(std::string_view text, std::size_t times) {
 }
 
 // The argument as the report shows it: printable ASCII as it is but for '"' and '\\', those two and
-// every other byte as \xHH, and no more than its first 200 bytes, with "..." when there were more.
+// every other byte as \xHH, and no more than its first 200 bytes, with "..." when there were more;
+// then the usage line and the way to --help.
 TEST(UnexpectedArgument, ShownOnItsLine) {
     const ShownCase cases[] = {
         {"plain", "x", "x"},
@@ -110,7 +111,8 @@ TEST(UnexpectedArgument, ShownOnItsLine) {
         testing_support::MemoryOutput errors;
         common::report_unexpected_argument("streamcost", c.argument, errors);
         EXPECT_EQ(errors.text, line("streamcost: unexpected argument '" + c.shown + "'") +
-                                   line("Usage: streamcost [--help | --version] < INSTANCE"))
+                                   line("Usage: streamcost [--help | --version] < INSTANCE") +
+                                   line("Try 'streamcost --help' for more information."))
             << c.name;
     }
 }

@@ -466,7 +466,7 @@ std::size_t largest_granted = 0;
 
 void* allocate_up_to_largest(std::size_t size) noexcept {
     requested_sizes.push_back(size);
-    return size <= largest_granted ? std::malloc(size) : nullptr;
+    return size <= largest_granted ? streamcost::heap_allocate(size) : nullptr;
 }
 
 struct BufferCase {

@@ -67,6 +67,7 @@ void report_unexpected_argument(std::string_view program, std::string_view argum
     append_shown(text, argument);
     text.append('\'').end_line();
     append_usage_line(text, program);
+    text.append("Try '").append(program).append(" --help' for more information.").end_line();
     write_all(errors, text.view());
 }
 

@@ -202,7 +202,8 @@ ProcessOptions with_no_descriptor_free(ProcessOptions options) {
 
 std::string refused(Program program, std::string_view shown) {
     const std::string name(name_of(program));
-    return line(name + ": unexpected argument '" + std::string(shown) + "'", expected_line_end()) + usage_line(name);
+    return line(name + ": unexpected argument '" + std::string(shown) + "'", expected_line_end()) + usage_line(name) +
+           line("Try '" + name + " --help' for more information.", expected_line_end());
 }
 
 CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, ExpectedRun expected) {

@@ -127,7 +127,8 @@ std::vector<CliCase> shared_argument_cases(Program program);
 // A row of arguments for `program`, on an input it would answer and that never ends.
 CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, ExpectedRun expected);
 
-// "PROGRAM: unexpected argument 'SHOWN'" and the usage line.
+// "PROGRAM: unexpected argument 'SHOWN'", the usage line and "Try 'PROGRAM --help' for more
+// information."
 std::string refused(Program program, std::string_view shown);
 
 }  // namespace testing_support
