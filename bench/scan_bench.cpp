@@ -63,8 +63,8 @@ void register_scans(const std::string& program, Variants variants) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    register_scans("white_space", streamcost::white_space_scans());
-    register_scans("line_stop", linecost::line_stop_scans());
+    register_scans("white_space", streamcost::white_space_scans().variants());
+    register_scans("line_stop", linecost::line_stop_scans().variants());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
