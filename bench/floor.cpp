@@ -1,14 +1,16 @@
 // The floor for streamcost: the work that any program answering an instance this way has to do.
-// It reads standard input with large read(2) calls, makes its table exactly as streamcost does
-// (the same RowTable, whose huge pages are faulted in as the rows are written), and writes its
-// rows, but runs no recurrence: row i holds {i, symbol i - 1}, made from its own index and symbol
-// alone, so that no row waits for another and the stores go as fast as the memory system takes
-// them. They are the widest ordinary stores the processor runs: 64 bytes, four rows, where it has
-// AVX-512, 32 bytes (two rows) where it has AVX2, else one 16-byte row. (Streaming stores lose
-// here: the kernel has just zeroed each page into the cache.) `floor 16` writes one row per store
-// on every processor, the yardstick the figures were once taken against. It prints the last row,
-// so that bench/run.sh can check it against the file (the symbol count, and the code of the last
-// symbol).
+// It reads standard input with large read(2) calls into streamcost's own read buffer (which starts
+// on a page boundary), makes its table exactly as streamcost does (the same RowTable, whose huge
+// pages are faulted in as the rows are written), and writes its rows, but runs no recurrence: row
+// i holds {i, symbol i - 1}, made from its own index and symbol alone, so that no row waits for
+// another and the stores go as fast as the memory system takes them. They are the widest ordinary
+// stores the processor runs, chosen at run time: 64 bytes, four rows, where it has AVX-512, 32
+// bytes (two rows) where it has AVX2, else one 16-byte row. (Streaming stores lose here: the
+// kernel has just zeroed each page into the cache.) `floor 16` writes one row per store on every
+// processor, the yardstick the figures were once taken against; `floor memset` clears the rows
+// with memset instead, to show how near the floor's stores come to the C library's best way of
+// writing memory on this processor. It prints the last row, so that bench/run.sh can check it
+// against the file (the symbol count, and the code of the last symbol).
 //
 // It trusts its input, the files make_instance writes: three numbers, white space, the symbols.
 // No error message, no white-space scan of the symbol token: those are streamcost's own costs.
@@ -26,10 +28,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "costcore/recurrence.hpp"
+#include "streamcost/read_buffer.hpp"
 #include "streamcost/row_table.hpp"
 
 namespace {
@@ -37,11 +39,11 @@ namespace {
 using costcore::Cost;
 using costcore::CostRow;
 
-// The same buffer size as streamcost's reader, so both make the same number of read calls.
-constexpr std::size_t buffer_size = std::size_t{1} << 20;
-
+// streamcost's own read buffer, of the same size and on a page boundary as its is, so that both
+// make the same read calls into the same kind of memory.
 struct Reader {
-    std::unique_ptr<unsigned char[]> buffer = std::make_unique_for_overwrite<unsigned char[]>(buffer_size);
+    streamcost::ReadBuffer memory = streamcost::ReadBuffer::allocate();
+    unsigned char* buffer = memory.span().data();
     std::size_t position = 0;
     std::size_t end = 0;
 
@@ -52,7 +54,7 @@ struct Reader {
         }
         ssize_t count = 0;
         do {
-            count = ::read(0, buffer.get(), buffer_size);
+            count = ::read(0, buffer, memory.span().size());
         } while (count < 0 && errno == EINTR);
         if (count < 0) {
             std::fprintf(stderr, "floor: cannot read standard input: %s\n", std::strerror(errno));
@@ -110,21 +112,27 @@ std::size_t rows_before_boundary(const CostRow* first, std::size_t size, std::si
     return head < size ? head : size;
 }
 
-// Two rows per 32-byte store: lanes {j, symbol, j + 1, symbol}.
+// Two rows per 32-byte store, lanes {j, symbol, j + 1, symbol}, and two stores an iteration from
+// one 4-byte load of the symbols: with one store an iteration the loop's own work kept it behind
+// memset of the same rows on the family-23 core.
 [[gnu::target("avx2")]] void write_rows_32(CostRow* rows, std::uint64_t done, const unsigned char* symbols,
                                            std::size_t size) {
     const std::size_t head = rows_before_boundary(rows + done + 1, size, 2);
     write_rows(rows, done, symbols, head);
     __m256i index =
         _mm256_setr_epi64x(static_cast<long long>(done + head + 1), 0, static_cast<long long>(done + head + 2), 0);
-    const __m256i step = _mm256_setr_epi64x(2, 0, 2, 0);
+    const __m256i two = _mm256_setr_epi64x(2, 0, 2, 0);
+    const __m256i four = _mm256_setr_epi64x(4, 0, 4, 0);
     std::size_t i = head;
-    for (; size - i >= 2; i += 2) {
-        std::uint16_t pair;
-        std::memcpy(&pair, symbols + i, sizeof pair);
-        const __m256i codes = _mm256_permute4x64_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(pair)), 0x50);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows + done + i + 1), _mm256_blend_epi32(index, codes, 0xcc));
-        index = _mm256_add_epi64(index, step);
+    for (; size - i >= 4; i += 4) {
+        std::uint32_t codes;
+        std::memcpy(&codes, symbols + i, sizeof codes);
+        const __m256i bytes = _mm256_cvtepu8_epi64(_mm_cvtsi32_si128(static_cast<int>(codes)));
+        auto* const out = reinterpret_cast<__m256i*>(rows + done + i + 1);
+        _mm256_store_si256(out, _mm256_blend_epi32(index, _mm256_permute4x64_epi64(bytes, 0x50), 0xcc));
+        _mm256_store_si256(
+            out + 1, _mm256_blend_epi32(_mm256_add_epi64(index, two), _mm256_permute4x64_epi64(bytes, 0xfa), 0xcc));
+        index = _mm256_add_epi64(index, four);
     }
     write_rows(rows, done + i, symbols + i, size - i);
 }
@@ -153,21 +161,50 @@ std::size_t rows_before_boundary(const CostRow* first, std::size_t size, std::si
 
 #endif
 
+// Not a floor but a measure of one: memset over the rows of each run of symbols, which is what the
+// C library takes to be the fastest way to write memory here; only the run's last row is made
+// whole, so that the output stays the floor's.
+void write_rows_memset(CostRow* rows, std::uint64_t done, const unsigned char* symbols, std::size_t size) {
+    if (size == 0) {
+        return;
+    }
+    std::memset(static_cast<void*>(rows + done + 1), 0, size * sizeof(CostRow));
+    rows[done + size] = CostRow{{static_cast<Cost>(done + size), symbols[size - 1]}};
+}
+
 using RowWriter = void(CostRow* rows, std::uint64_t done, const unsigned char* symbols, std::size_t size);
 
-// The widest stores this processor runs, or one row per store when `narrow` asks for it.
-RowWriter* row_writer(bool narrow) {
+enum class Stores { widest, one_row, memset };
+
+// The widest stores this processor runs, one row per store, or memset, as `stores` asks.
+RowWriter* row_writer(Stores stores) {
+    if (stores == Stores::memset) {
+        return &write_rows_memset;
+    }
 #if FLOOR_WIDE_STORES
     __builtin_cpu_init();
-    if (!narrow && __builtin_cpu_supports("avx512f")) {
+    if (stores == Stores::widest && __builtin_cpu_supports("avx512f")) {
         return &write_rows_64;
     }
-    if (!narrow && __builtin_cpu_supports("avx2")) {
+    if (stores == Stores::widest && __builtin_cpu_supports("avx2")) {
         return &write_rows_32;
     }
 #endif
-    static_cast<void>(narrow);
     return &write_rows;
+}
+
+// The stores the command line names, if it is one of `floor`, `floor 16` and `floor memset`.
+std::optional<Stores> stores_named(int argc, char** argv) {
+    if (argc == 1) {
+        return Stores::widest;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "16") == 0) {
+        return Stores::one_row;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "memset") == 0) {
+        return Stores::memset;
+    }
+    return std::nullopt;
 }
 
 int fail(const char* message) {
@@ -178,12 +215,15 @@ int fail(const char* message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool narrow = argc == 2 && std::strcmp(argv[1], "16") == 0;
-    if (argc > 2 || (argc == 2 && !narrow)) {
-        return fail("usage: floor [16] < instance");
+    const std::optional<Stores> stores = stores_named(argc, argv);
+    if (!stores) {
+        return fail("usage: floor [16 | memset] < instance");
     }
-    RowWriter* const write = row_writer(narrow);
+    RowWriter* const write = row_writer(*stores);
     Reader reader;
+    if (reader.buffer == nullptr) {
+        return fail("cannot allocate the read buffer");
+    }
     const std::optional<Cost> symbol_count = read_number(reader);
     const std::optional<Cost> cross_cost = read_number(reader);
     const std::optional<Cost> switch_cost = read_number(reader);
@@ -204,7 +244,7 @@ int main(int argc, char** argv) {
         while (done < count && reader.fill()) {
             const std::size_t available = reader.end - reader.position;
             const std::size_t size = count - done < available ? static_cast<std::size_t>(count - done) : available;
-            write(rows, done, reader.buffer.get() + reader.position, size);
+            write(rows, done, reader.buffer + reader.position, size);
             reader.position += size;
             done += size;
         }

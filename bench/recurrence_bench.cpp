@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,13 +23,13 @@
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
 #include "costcore/recurrence.hpp"
+#include "random_symbols.hpp"
 
 namespace {
 
 using costcore::Cost;
 using costcore::CostRow;
 
-constexpr std::uint64_t seed = 20261222;
 constexpr Cost two_to_62 = Cost{1} << 62;
 
 // Where the sums of a call can go, which decides the path a variant takes.
@@ -62,14 +61,7 @@ Costs costs_reaching(Reach reach) {
     return {two_to_62 + 3, two_to_62 - 5, costcore::initial_row(two_to_62 - 5)};
 }
 
-std::vector<unsigned char> random_symbols(std::size_t count) {
-    std::mt19937_64 random(seed);
-    std::vector<unsigned char> symbols(count);
-    for (unsigned char& symbol : symbols) {
-        symbol = (random() & 1) != 0 ? '1' : '0';
-    }
-    return symbols;
-}
+using bench::random_symbols;
 
 // The last row through advance_row, the definition every variant must agree with.
 CostRow reference_last_row(const std::vector<unsigned char>& symbols, Costs costs) {

@@ -15,10 +15,11 @@
 #                  sum of the blocks holds) and "4611686018427387907 4611686018427387899" (every
 #                  step wraps)
 #   --no-build     use the binaries in build/bench as they are
-#   PROGRAM...     any of: streamcost portable floor floor16 naive (default: streamcost portable
-#                  floor naive, in that order); portable is streamcost's run with the portable
-#                  loop in place of the chosen one; floor16 is the floor writing one 16-byte row
-#                  per store, the yardstick the old figures were taken against
+#   PROGRAM...     any of: streamcost portable floor floor16 memset naive (default: streamcost
+#                  portable floor naive, in that order); portable is streamcost's run with the
+#                  portable loop in place of the chosen one; floor16 is the floor writing one
+#                  16-byte row per store, the yardstick the old figures were taken against;
+#                  memset is the floor clearing its rows with memset instead of writing them
 #
 # The instances go to bench/data/ (not versioned) and are made once; the same seed gives the same
 # files on every machine. Peak memory is the child's ru_maxrss. Run nothing else heavy meanwhile:
@@ -70,6 +71,7 @@ program_command() {
         portable) echo "$build_dir/bench/streamcost_variant portable" ;;
         floor) echo "$build_dir/bench/floor" ;;
         floor16) echo "$build_dir/bench/floor 16" ;;
+        memset) echo "$build_dir/bench/floor memset" ;;
         naive) echo "$build_dir/bench/naive" ;;
         *) return 1 ;;
     esac
@@ -77,7 +79,7 @@ program_command() {
 
 program_check() {
     case $1 in
-        floor|floor16) echo last_row ;;
+        floor|floor16|memset) echo last_row ;;
         *) echo answer ;;
     esac
 }

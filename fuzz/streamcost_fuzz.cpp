@@ -19,8 +19,9 @@ int solve(common::Input& input, common::Output& output, common::Output& errors) 
     return static_cast<int>(streamcost::solve_instance(input, output, errors, read_buffer()));
 }
 
-std::string line(std::string_view message) {
-    return std::string(line_start) + std::string(message) + std::string(common::line_end);
+// "streamcost: MESSAGE" and the line end.
+std::string failure_line(std::string_view message) {
+    return testing_support::line(std::string(line_start) + std::string(message));
 }
 
 // "streamcost: ...", one line and nothing else.
@@ -32,7 +33,8 @@ bool is_failure_line(std::string_view text) {
 // A failed read stops the run with a read failure, or with the number the bytes before it already
 // spoiled; it never looks like the end of the input.
 bool reports_read_failure(const StreamPlan& plan, const std::string& err) {
-    const std::string read_line = line(std::string("cannot read standard input: ") + std::strerror(plan.input.error));
+    const std::string read_line =
+        failure_line(std::string("cannot read standard input: ") + std::strerror(plan.input.error));
     return err == read_line || err.find(": expected a number, found \"") != std::string::npos ||
            err.find(": out of the signed 64-bit range: \"") != std::string::npos;
 }
@@ -49,8 +51,8 @@ std::string_view failure_problem(FailureKind kind, const StreamPlan& plan, const
         if (plan.err_limited() || reports_read_failure(plan, outcome.err)) return {};
         return "a failed read reported as something else";
     case FailureKind::failed_write: {
-        const std::string failure = line(std::string("cannot write standard output: ") +
-                                         std::strerror(reported_write_error(plan.output.error)));
+        const std::string failure = failure_line(std::string("cannot write standard output: ") +
+                                                 std::strerror(reported_write_error(plan.output.error)));
         return outcome.err == clipped(failure, plan) ? "" : "a failed write reported otherwise";
     }
     }

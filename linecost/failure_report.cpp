@@ -16,16 +16,9 @@ namespace linecost {
 
 namespace {
 
-void append_hex(Report& text, std::uint32_t value) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        text.append(digits[(value >> shift) & 0xF]);
-    }
-}
-
 void append_call_line(Report& text, const void* address) {
     text.append("  $");
-    append_hex(text, image_offset(address));
+    text.append_hex(image_offset(address), 8, common::HexLetters::upper);
     text.end_line();
 }
 
@@ -39,7 +32,7 @@ std::uint32_t image_offset(const void* address) noexcept {
 Report format_report(const Failure& failure) noexcept {
     Report text;
     text.append("Runtime error ").append_decimal(std::int64_t{static_cast<int>(failure.status)}).append(" at $");
-    append_hex(text, image_offset(failure.location));
+    text.append_hex(image_offset(failure.location), 8, common::HexLetters::upper);
     text.end_line();
     append_call_line(text, failure.location);
     const std::size_t depth = std::min(failure.trail.depth, CallTrail::capacity);

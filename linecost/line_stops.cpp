@@ -2,32 +2,30 @@
 
 #include <algorithm>
 
+#include "dispatch/cpu_features.hpp"
+
 namespace linecost {
 
 const unsigned char* find_line_stop_portable(const unsigned char* begin, const unsigned char* end) noexcept {
     return std::find_if(begin, end, is_line_stop);
 }
 
-std::span<const LineStopScanVariant> line_stop_scans() noexcept {
-    static const LineStopScanVariant scans[] = {
+const dispatch::VariantTable<LineStopScan>& line_stop_scans() noexcept {
+    static const dispatch::Variant<LineStopScan> scans[] = {
         {"portable", &find_line_stop_portable, true},
 #if defined(__SSE2__)
         {"sse2", &find_line_stop_sse2, true},
 #endif
-#if COSTCORE_X86_LOOPS
-        {"avx2", &find_line_stop_avx2, costcore::cpu_features().avx2},
+#if COSTTOOLS_X86_LOOPS
+        {"avx2", &find_line_stop_avx2, dispatch::cpu_features().avx2},
 #endif
     };
-    return scans;
-}
-
-LineStopScan* chosen_line_stop_scan() noexcept {
-    static LineStopScan* const chosen = costcore::last_that_runs_here(line_stop_scans()).function;
-    return chosen;
+    static const dispatch::VariantTable<LineStopScan> table(scans);
+    return table;
 }
 
 const unsigned char* find_line_stop(const unsigned char* begin, const unsigned char* end) noexcept {
-    return chosen_line_stop_scan()(begin, end);
+    return line_stop_scans().chosen()(begin, end);
 }
 
 }  // namespace linecost

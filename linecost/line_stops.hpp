@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "costcore/cpu_features.hpp"
+#include "dispatch/variant_table.hpp"
 #include "line_syntax.hpp"
 
 namespace linecost {
@@ -21,14 +21,9 @@ const unsigned char* find_line_stop_portable(const unsigned char* begin, const u
 const unsigned char* find_line_stop_sse2(const unsigned char* begin, const unsigned char* end) noexcept;
 const unsigned char* find_line_stop_avx2(const unsigned char* begin, const unsigned char* end) noexcept;
 
-// An entry of the table below, named "portable", "sse2" or "avx2".
-using LineStopScanVariant = costcore::Variant<LineStopScan>;
-
-// Every compiled form of find_line_stop, the portable one first, then each one that needs more of
-// the processor than those before it; for the tests that hold them against each other.
-std::span<const LineStopScanVariant> line_stop_scans() noexcept;
-
-// The scan find_line_stop runs: the last of line_stop_scans() that runs here.
-LineStopScan* chosen_line_stop_scan() noexcept;
+// Every compiled form of find_line_stop, named "portable", "sse2" or "avx2", the portable one
+// first, then each one that needs more of the processor than those before it; the chosen one is
+// the last that runs here. For the tests that hold them against each other.
+const dispatch::VariantTable<LineStopScan>& line_stop_scans() noexcept;
 
 }  // namespace linecost

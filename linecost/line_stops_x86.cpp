@@ -2,9 +2,9 @@
 // carries its own target attribute and runs only where cpu_features() has found it.
 #include "line_stops.hpp"
 
-#include "costcore/cpu_features.hpp"
+#include "dispatch/cpu_features.hpp"
 
-#if COSTCORE_X86_LOOPS
+#if COSTTOOLS_X86_LOOPS
 #include <immintrin.h>
 #elif defined(__SSE2__)
 #include <emmintrin.h>
@@ -50,7 +50,7 @@ const unsigned char* find_line_stop_sse2(const unsigned char* begin, const unsig
 
 #endif  // __SSE2__
 
-#if COSTCORE_X86_LOOPS
+#if COSTTOOLS_X86_LOOPS
 
 namespace {
 
@@ -84,6 +84,6 @@ namespace {
     return find_line_stop_portable(begin, end);
 }
 
-#endif  // COSTCORE_X86_LOOPS
+#endif  // COSTTOOLS_X86_LOOPS
 
 }  // namespace linecost

@@ -8,5 +8,5 @@ int main(int argc, char** argv) {
     common::FdInput input(0);
     common::FdOutput output(1);
     common::FdOutput errors(2);
-    return static_cast<int>(linecost::run_program(command, input, output, errors));
+    return static_cast<int>(linecost::run_program(command, input, output, errors));  // call: run_program
 }

@@ -40,7 +40,9 @@ struct alignas(common::static_storage_alignment) Workspace {
     unsigned char guard_after_table[guard_size];
     unsigned char symbols[max_symbols];
     unsigned char guard_after_symbols[guard_size];
-    unsigned char input_buffer[input_buffer_size];
+    // On a page boundary by design, not by where the arrays before it happen to end
+    // (common::read_buffer_alignment says why).
+    alignas(common::read_buffer_alignment) unsigned char input_buffer[input_buffer_size];
     unsigned char guard_after_input_buffer[guard_size];
 };
 static_assert(sizeof(Workspace) <= common::huge_page_size);
@@ -97,19 +99,23 @@ ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : E
     const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
     LineReader& reader = streams.reader;
     FailureTrace& trace = streams.trace;
-    // Each check on a line of its own, so that the line a report's address names tells which failed.
-    return !failed(trace, reader.read_number(instance.symbol_count)) &&  // symbol_count
-           !failed(trace, reader.read_number(instance.cross_cost)) &&    // cross_cost
-           !failed(trace, reader.read_number(instance.switch_cost)) &&   // switch_cost
-           !failed(trace, reader.discard_rest_of_line());                // the rest of line 1
+    // Each check on a line of its own, so that the line a report's address names tells which failed;
+    // each check's and each traced call's line ends with a marker that names it, for the report's
+    // test (tests/support/report_lines.sh).
+    return !failed(trace, reader.read_number(instance.symbol_count)) &&  // check: symbol_count
+           !failed(trace, reader.read_number(instance.cross_cost)) &&    // check: cross_cost
+           !failed(trace, reader.read_number(instance.switch_cost)) &&   // check: switch_cost
+           !failed(trace, reader.discard_rest_of_line());                // check: rest_of_line_1
 }
 
 // Only the bytes the table can use are kept; the rest of the line is still read and counted.
 [[gnu::noinline]] bool read_symbols(InstanceStreams& streams, Instance& instance) {
     const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
     const auto keep = static_cast<std::size_t>(std::clamp<Cost>(instance.symbol_count, 0, max_symbols));
-    return !failed(streams.trace, streams.reader.read_line(std::span(symbols, keep), instance.line)) &&
-           !failed(streams.trace, streams.reader.consume_line_end());
+    LineReader& reader = streams.reader;
+    FailureTrace& trace = streams.trace;
+    return !failed(trace, reader.read_line(std::span(symbols, keep), instance.line)) &&  // check: symbol_line
+           !failed(trace, reader.consume_line_end());                                    // check: symbol_line_end
 }
 
 // symbol_count must name a row of the table, and the line must hold that many symbols: three
@@ -117,16 +123,20 @@ ExitStatus write_status(int error) { return error == 0 ? ExitStatus::success : E
 [[gnu::noinline]] bool fits_table(InstanceStreams& streams, const Instance& instance) {
     const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
     FailureTrace& trace = streams.trace;
-    return !failed(trace, range_status(instance.symbol_count >= 0)) &&
-           !failed(trace, range_status(instance.symbol_count <= static_cast<Cost>(max_symbols))) &&
-           !failed(trace, range_status(instance.line.length >= static_cast<std::uint64_t>(instance.symbol_count)));
+    const Cost count = instance.symbol_count;
+    const std::uint64_t length = instance.line.length;
+    return !failed(trace, range_status(count >= 0)) &&                                 // check: count_not_negative
+           !failed(trace, range_status(count <= static_cast<Cost>(max_symbols))) &&    // check: count_within_table
+           !failed(trace, range_status(length >= static_cast<std::uint64_t>(count)));  // check: line_holds_count
 }
 
 [[gnu::noinline]] bool write_answer(InstanceStreams& streams, Cost answer) {
     const TrailEntry entry(streams.trace.trail, __builtin_return_address(0));
     const common::AnswerLine line = common::format_answer_line(answer);
-    return !failed(streams.trace, write_status(common::write_all(streams.output, line.number()))) &&
-           !failed(streams.trace, write_status(common::write_all(streams.output, common::line_end)));
+    common::Output& output = streams.output;
+    FailureTrace& trace = streams.trace;
+    return !failed(trace, write_status(common::write_all(output, line.number()))) &&   // check: answer_number
+           !failed(trace, write_status(common::write_all(output, common::line_end)));  // check: answer_line_end
 }
 
 // The report is made in place: the run has no memory to spare.
@@ -143,13 +153,15 @@ ExitStatus stop(const FailureTrace& trace, common::Output& errors) {
     InstanceStreams streams{LineReader(input, workspace.input_buffer), output, trace};
     Instance instance;
 
-    if (!read_numbers(streams, instance) || !read_symbols(streams, instance) || !fits_table(streams, instance)) {
+    if (!read_numbers(streams, instance) ||  // call: read_numbers
+        !read_symbols(streams, instance) ||  // call: read_symbols
+        !fits_table(streams, instance)) {    // call: fits_table
         return stop(trace, errors);
     }
     const auto count = static_cast<std::size_t>(instance.symbol_count);
     table[0] = costcore::initial_row(instance.switch_cost);
     costcore::advance_rows(table, symbols, count, instance.cross_cost, instance.switch_cost);
-    if (!write_answer(streams, costcore::final_cost(table[count]))) {
+    if (!write_answer(streams, costcore::final_cost(table[count]))) {  // call: write_answer
         return stop(trace, errors);
     }
     return ExitStatus::success;
@@ -159,8 +171,9 @@ constexpr std::string_view program = "linecost";
 
 // One sentence: the manual page tells the rest.
 constexpr std::string_view description[] = {
-    "Reads an instance, a line of three numbers and a line of symbols, from standard",
-    "input, and writes the least cost of a two-state walk over the symbols.",
+    "Reads an instance from standard input, a line of symbol_count, cross_cost and",
+    "switch_cost and a line of symbols, and writes the least cost of a two-state",
+    "walk over the first symbol_count symbols.",
 };
 
 // The text of --help or --version, checked like the answer line. Both are written by one call
@@ -171,13 +184,15 @@ constexpr std::string_view description[] = {
     const int error = request == common::Request::help
                           ? common::write_all(output, common::help_text(program, description).view())
                           : common::write_all(output, common::version_text(program).view());
-    if (failed(trace, write_status(error))) {
+    if (failed(trace, write_status(error))) {  // check: help_or_version_text
         return stop(trace, errors);
     }
     return ExitStatus::success;
 }
 
 }  // namespace
+
+std::span<const unsigned char, input_buffer_size> input_buffer() noexcept { return workspace.input_buffer; }
 
 [[gnu::noinline]] ExitStatus solve_instance(common::Input& input, common::Output& output, common::Output& errors) {
     FailureTrace trace;
@@ -194,12 +209,12 @@ constexpr std::string_view description[] = {
         break;
     case common::Request::help:
     case common::Request::version:
-        return print(trace, command.request, output, errors);
+        return print(trace, command.request, output, errors);  // call: print
     case common::Request::unexpected:
         common::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;
     }
-    return solve_traced(trace, input, output, errors);
+    return solve_traced(trace, input, output, errors);  // call: solve_traced
 }
 
 }  // namespace linecost

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 
 #include "common/byte_io.hpp"
 #include "common/command_line.hpp"
@@ -15,6 +16,9 @@ inline constexpr std::size_t max_symbols = 100'000;
 // The input is read through a buffer of this size: a line longer than it is scanned over several
 // reads.
 inline constexpr std::size_t input_buffer_size = std::size_t{256} << 10;
+
+// That buffer, in the run's fixed workspace, starting on a page boundary.
+std::span<const unsigned char, input_buffer_size> input_buffer() noexcept;
 
 // Reads one instance from `input` and writes its answer line to `output`. Every read and write is
 // checked, and the first failure stops the run: its status is returned, the report goes to

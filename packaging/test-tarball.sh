@@ -2,8 +2,8 @@
 # Builds the portable tarball (the portable preset) under umask 077 and checks it: fully static
 # programs that need no shared library, not even the C library, so they run on any Linux of their
 # architecture, hardened as the Debian package's are; both answer an example, run by another user
-# from the tarball as root unpacked it under umask 077; the manual pages and the licence are
-# there; every folder, the top one included, has its own entry, rwxr-xr-x, as in an install by
+# from the tarball as root unpacked it under umask 077; the manual pages, dated as the
+# changelog's top entry, and the licence are there; every folder, the top one included, has its own entry, rwxr-xr-x, as in an install by
 # `cmake --install` under the same umask.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,6 +43,9 @@ check "the tarball's first entry is its top folder, rwxr-xr-x" \
     grep -qx "drwxr-xr-x 0/0 0 .* $(basename "$top")/" <<<"$(tar -tvzf "$tarball" | head -1 | tr -s ' ')"
 
 answer() { printf '%s' "$2" | "$top/bin/$1"; }
+# One version, one date: the pages carry the date of debian/changelog's top entry, as the
+# package's do, whenever the tarball is made.
+release_date=$(LC_ALL=C date -u -d "$(sed -n '0,/^ -- /s/^ -- .*>  //p' debian/changelog)" '+%B %-d, %Y')
 for name in streamcost linecost; do
     program=$top/bin/$name
     check "$name needs no shared library" bash -c '! readelf -dW "$1" | grep -q NEEDED' _ "$program"
@@ -50,6 +53,8 @@ for name in streamcost linecost; do
     check "$name is position-independent, so report offsets stay addr2line's addresses" \
         grep -q 'DYN (Position-Independent Executable' <<<"$(readelf -h "$program")"
     check "the manual page of $name is there" test -f "$top/share/man/man1/$name.1.gz"
+    check "the manual page of $name is dated $release_date, debian/changelog's date" \
+        grep -qxF ".Dd $release_date" <(gzip -dc "$top/share/man/man1/$name.1.gz")
 done
 check "streamcost answers 4" test "$(answer streamcost $'3 2 5 010\n')" = 4
 check "linecost answers 4" test "$(answer linecost $'4 10 3\n0000\n')" = 4

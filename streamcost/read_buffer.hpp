@@ -11,15 +11,19 @@ namespace streamcost {
 inline constexpr std::size_t largest_read_buffer = std::size_t{1} << 20;
 inline constexpr std::size_t smallest_read_buffer = std::size_t{4} << 10;
 
-// Where the buffer's memory comes from: `size` bytes that std::free releases, or null.
+// Where the buffer's memory comes from: `size` bytes (a multiple of common::read_buffer_alignment)
+// starting at a multiple of it, which release_heap_block() releases; or null.
 using Allocate = void*(std::size_t size) noexcept;
 
-// std::malloc, as an Allocate.
+// Page-aligned memory from the heap, as an Allocate.
 void* heap_allocate(std::size_t size) noexcept;
+// Releases what heap_allocate returned.
+void release_heap_block(void* block) noexcept;
 
 // The read buffer, which owns its memory. Its bytes are not zeroed: only bytes that a read has
 // filled are ever looked at, and zeroing would touch all its pages, which costs more than reading
-// a small instance.
+// a small instance. Its first byte is on a page boundary, at every size it falls back to
+// (common::read_buffer_alignment says why).
 class ReadBuffer {
 public:
     // Large reads are what make a long symbol token fast, but a smaller buffer costs nothing else:

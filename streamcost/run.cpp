@@ -40,20 +40,8 @@ ExitStatus fail(common::Output& errors, Message line) {
     return ExitStatus::failure;
 }
 
-// Printable ASCII as it is, every other byte as \xHH, in double quotes.
-void append_quoted(Message& line, std::string_view bytes) {
-    static constexpr char hex[] = "0123456789abcdef";
-    line.append('"');
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
-            line.append(c);
-        } else {
-            line.append("\\x").append(hex[byte >> 4]).append(hex[byte & 0xf]);
-        }
-    }
-    line.append('"');
-}
+// In double quotes, each byte as every quoted byte is shown (FixedText::append_escaped).
+void append_quoted(Message& line, std::string_view bytes) { line.append('"').append_escaped(bytes).append('"'); }
 
 Message read_failure(int error) {
     Message line = message("cannot read standard input: ");
@@ -207,8 +195,9 @@ ExitStatus run_program(const common::CommandLine& command, common::Input& input,
                        common::Output& errors, Allocate* allocate) {
     // One sentence: the manual page tells the rest.
     static constexpr std::string_view description[] = {
-        "Reads an instance, three numbers and a string of symbols, from standard input,",
-        "and writes the least cost of a two-state walk over the symbols.",
+        "Reads an instance from standard input, symbol_count, cross_cost and switch_cost",
+        "and a string of symbols, and writes the least cost of a two-state walk over",
+        "the first symbol_count symbols.",
     };
     switch (command.request) {
     case common::Request::run:

@@ -7,20 +7,11 @@
 
 #include "common/byte_io.hpp"
 #include "common/command_line.hpp"
+#include "exit_status.hpp"
 #include "read_buffer.hpp"
 #include "row_table.hpp"
 
 namespace streamcost {
-
-// Every way a run ends.
-enum class ExitStatus : int {
-    success = 0,  // the answer line was written (or the text --help or --version asked for)
-    failure = 1,  // bad input, no memory for the table or the read buffer, or a failed read or
-                  // write; one line on the error stream says which, and nothing is on standard
-                  // output
-    usage = 2,    // an unexpected argument; nothing was read, and the error stream says which
-                  // argument and how the program is used
-};
 
 // Reads one instance from `input` through `read_buffer` (the caller's; at least one byte, and the
 // larger it is, the fewer reads a long symbol token takes), writes its answer line to `output`,

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dispatch/cpu_features.hpp"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -74,26 +76,22 @@ const unsigned char* find_white_space_sse2(const unsigned char* begin, const uns
 
 #endif
 
-std::span<const WhiteSpaceScanVariant> white_space_scans() noexcept {
-    static const WhiteSpaceScanVariant scans[] = {
+const dispatch::VariantTable<WhiteSpaceScan>& white_space_scans() noexcept {
+    static const dispatch::Variant<WhiteSpaceScan> scans[] = {
         {"portable", &find_white_space_portable, true},
 #if defined(__SSE2__)
         {"sse2", &find_white_space_sse2, true},
 #endif
-#if COSTCORE_X86_LOOPS
-        {"avx512", &find_white_space_avx512, costcore::cpu_features().avx512},
+#if COSTTOOLS_X86_LOOPS
+        {"avx512", &find_white_space_avx512, dispatch::cpu_features().avx512},
 #endif
     };
-    return scans;
-}
-
-WhiteSpaceScan* chosen_white_space_scan() noexcept {
-    static WhiteSpaceScan* const chosen = costcore::last_that_runs_here(white_space_scans()).function;
-    return chosen;
+    static const dispatch::VariantTable<WhiteSpaceScan> table(scans);
+    return table;
 }
 
 const unsigned char* find_white_space(const unsigned char* begin, const unsigned char* end) noexcept {
-    return chosen_white_space_scan()(begin, end);
+    return white_space_scans().chosen()(begin, end);
 }
 
 }  // namespace streamcost

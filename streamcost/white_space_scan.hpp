@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "costcore/cpu_features.hpp"
+#include "dispatch/variant_table.hpp"
 
 namespace streamcost {
 
@@ -25,14 +25,9 @@ const unsigned char* find_white_space_portable(const unsigned char* begin, const
 const unsigned char* find_white_space_sse2(const unsigned char* begin, const unsigned char* end) noexcept;
 const unsigned char* find_white_space_avx512(const unsigned char* begin, const unsigned char* end) noexcept;
 
-// An entry of the table below, named "portable", "sse2" or "avx512".
-using WhiteSpaceScanVariant = costcore::Variant<WhiteSpaceScan>;
-
-// Every compiled form of find_white_space, the portable one first, then each one that needs more
-// of the processor than those before it; for the tests that hold them against each other.
-std::span<const WhiteSpaceScanVariant> white_space_scans() noexcept;
-
-// The scan find_white_space runs: the last of white_space_scans() that runs here.
-WhiteSpaceScan* chosen_white_space_scan() noexcept;
+// Every compiled form of find_white_space, named "portable", "sse2" or "avx512", the portable one
+// first, then each one that needs more of the processor than those before it; the chosen one is
+// the last that runs here. For the tests that hold them against each other.
+const dispatch::VariantTable<WhiteSpaceScan>& white_space_scans() noexcept;
 
 }  // namespace streamcost

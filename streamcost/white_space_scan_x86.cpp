@@ -2,7 +2,9 @@
 // and runs only where cpu_features() has found it.
 #include "white_space_scan.hpp"
 
-#if COSTCORE_X86_LOOPS
+#include "dispatch/cpu_features.hpp"
+
+#if COSTTOOLS_X86_LOOPS
 
 #include <immintrin.h>
 

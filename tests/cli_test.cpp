@@ -28,6 +28,7 @@ using testing_support::failure_line;
 using testing_support::FileAtLimit;
 using testing_support::in_pieces;
 using testing_support::LimitedFile;
+using testing_support::LinuxStreamRows;
 using testing_support::ExpectedRun;
 using testing_support::ProcessOptions;
 using testing_support::refused;
@@ -124,6 +125,8 @@ std::vector<CliCase> stale_byte_rows() {
 // left in the buffer must never be taken for input, and a token or a line end may stand across
 // two reads.
 std::vector<CliCase> input_in_pieces_rows() {
+    const ExpectedRun short_token_failure =
+        failure_line(1, "streamcost: symbols: expected 100, found 30 in \"0123456789abcdef...\"");
     std::vector<CliCase> rows = {
         {"white space, then the symbols in two reads", streamcost, "", answer("8"),
          in_pieces({"8 3 1  ", "0000", "0000\n"})},
@@ -134,6 +137,14 @@ std::vector<CliCase> input_in_pieces_rows() {
         {"CR LF cut between reads", linecost, "", answer("2"), in_pieces({"2 10 3\r", "\n00\r", "\n"})},
         {"20 symbols after a first line of 26 bytes", linecost, "", report(201),
          in_pieces({"22 1 1" + std::string(19, ' ') + "\n", std::string(20, '0'), "\n"})},
+        {"a short token in two reads", streamcost, "", short_token_failure,
+         in_pieces({"100 1 1 0123456789abcdefghij", "KLMNOPQRST\n"})},
+        {"a short token in three reads", streamcost, "", short_token_failure,
+         in_pieces({"100 1 1 0123456789", "abcdefghij", "KLMNOPQRST\n"})},
+        // A read shorter than the blanks of the read before, with a control byte in its last
+        // whole 64-byte step: a scan that looked past the read's bytes there would find a stale blank.
+        {"white space left by a longer read, beside a control byte", streamcost, "", answer("103"),
+         in_pieces({std::string(66, ' ') + "100 10 3 ", "\x01" + std::string(67, '1'), std::string(32, '1') + "\n"})},
     };
     const std::vector<CliCase> stale = stale_byte_rows();
     rows.insert(rows.end(), stale.begin(), stale.end());
@@ -146,14 +157,14 @@ INSTANTIATE_TEST_SUITE_P(Cli, InputInPieces, testing::ValuesIn(input_in_pieces_r
 
 ProcessOptions endless(char byte) {
     ProcessOptions options;
-    options.endless_tail = byte;
+    options.input = testing_support::PipeInput{.after = testing_support::PipeInput::Endless{byte}};
     options.timeout_seconds = 20;
     return options;
 }
 
 ProcessOptions from_file() {
     ProcessOptions options;
-    options.input_from_file = true;
+    options.input = testing_support::FileInput{};
     return options;
 }
 
@@ -227,14 +238,13 @@ std::vector<CliCase> stream_state_rows() {
     ProcessOptions closed_pipe;
     closed_pipe.close_stdout = true;
     ProcessOptions directory;
-    directory.stdin_path = "/";
+    directory.input = testing_support::PathInput{"/"};
     const ProcessOptions slow_input = testing_support::slow_nonblocking_input();
     const ProcessOptions full_output = testing_support::full_nonblocking_output();
     // The input comes after a wait and then ends: the end is a read of nothing, no stream that
     // is not ready, and streamcost must see it to know that the 7 has ended.
     ProcessOptions ends_after_wait;
-    ends_after_wait.nonblocking_stdin = true;
-    ends_after_wait.input_pause_ms = 300;
+    ends_after_wait.input = testing_support::PipeInput{.pause_ms = 300, .nonblocking = true};
     ends_after_wait.timeout_seconds = 20;
 
     const std::string too_large = "streamcost: cannot write standard output: File too large";
@@ -265,11 +275,8 @@ std::vector<CliCase> stream_state_rows() {
     // clang-format on
 }
 
-class StreamStates : public CliRows {};
-TEST_P(StreamStates, Run) {
-    SKIP_WITHOUT_LINUX_STREAMS();
-    expect_case(GetParam());
-}
+class StreamStates : public LinuxStreamRows {};
+TEST_P(StreamStates, Run) { expect_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Cli, StreamStates, testing::ValuesIn(stream_state_rows()), row_name);
 
 // A sandbox may set the soft descriptor limit to 0 once its streams are open: waiting for a
@@ -310,11 +317,8 @@ std::vector<CliCase> terminal_rows() {
     // clang-format on
 }
 
-class Terminal : public CliRows {};
-TEST_P(Terminal, Run) {
-    SKIP_WITHOUT_LINUX_STREAMS();
-    expect_case(GetParam());
-}
+class Terminal : public LinuxStreamRows {};
+TEST_P(Terminal, Run) { expect_case(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Cli, Terminal, testing::ValuesIn(terminal_rows()), row_name);
 
 // --help and --version alone are answered; any other argument is refused with status 2, and for
@@ -357,6 +361,7 @@ TEST(Cli, PagesListTheMessages) {
         {STREAMCOST_PAGE, "streamcost: symbols: expected 1, found 0", true},
         {STREAMCOST_PAGE, "streamcost: unexpected argument ''", true},
         {STREAMCOST_PAGE, "Usage: streamcost [--help | --version] < INSTANCE", true},
+        {STREAMCOST_PAGE, "Try 'streamcost --help' for more information.", true},
         {STREAMCOST_PAGE, "streamcost: symbols: expected 4, found 2", false},
         {STREAMCOST_PAGE, "streamcost: cannot allocate the table of 3 rows or so", false},
         {STREAMCOST_PAGE, "streamcost: no such message", false},
@@ -365,6 +370,8 @@ TEST(Cli, PagesListTheMessages) {
         {LINECOST_PAGE, "  $0000BB6C", true},
         {LINECOST_PAGE, "linecost: unexpected argument 'somefile'", true},
         {LINECOST_PAGE, "Usage: linecost [--help | --version] < INSTANCE", true},
+        {LINECOST_PAGE, "Try 'linecost --help' for more information.", true},
+        {LINECOST_PAGE, "Try 'streamcost --help' for more information.", false},
         {LINECOST_PAGE, "Runtime error 201", false},
         {LINECOST_PAGE, "$0000BB6C", false},
         {LINECOST_PAGE, "streamcost: cross_cost: expected a number, found \"x\"", false},
@@ -375,24 +382,50 @@ TEST(Cli, PagesListTheMessages) {
     }
 }
 
-// --help fits a terminal of 80 columns.
-TEST(Cli, HelpFitsEightyColumns) {
+struct HelpText {
+    const char* program;
+    std::string text;
+};
+
+// What --help prints, for each program.
+std::vector<HelpText> help_texts() {
     const std::pair<const char*, std::string> programs[] = {
         {"streamcost", testing_support::program_path("STREAMCOST_PATH", STREAMCOST_PATH)},
         {"linecost", testing_support::program_path("LINECOST_PATH", LINECOST_PATH)},
     };
     ProcessOptions options;
     options.arguments = {"--help"};
-    const std::string_view line_end = testing_support::expected_line_end();
+    std::vector<HelpText> texts;
     for (const auto& [name, path] : programs) {
         const testing_support::ProcessResult result = testing_support::run_process(path, "", options);
-        ASSERT_EQ(result.status, 0) << name;
-        std::string_view text = result.out;
+        EXPECT_EQ(result.status, 0) << name;
+        texts.push_back({name, result.out});
+    }
+    return texts;
+}
+
+// --help fits a terminal of 80 columns.
+TEST(Cli, HelpFitsEightyColumns) {
+    const std::string_view line_end = testing_support::expected_line_end();
+    for (const auto& [name, whole] : help_texts()) {
+        std::string_view text = whole;
         for (std::size_t end = text.find(line_end); end != std::string_view::npos; end = text.find(line_end)) {
             EXPECT_LE(end, 80U) << name << ": \"" << text.substr(0, end) << "\"";
             text.remove_prefix(end + line_end.size());
         }
         EXPECT_EQ(text, "") << name << ": the text ends with a line end";
+    }
+}
+
+// --help names the instance's three numbers, in the order they are read.
+TEST(Cli, HelpNamesTheNumbersInOrder) {
+    for (const auto& [name, text] : help_texts()) {
+        const std::size_t symbol_count = text.find("symbol_count");
+        const std::size_t cross_cost = text.find("cross_cost");
+        const std::size_t switch_cost = text.find("switch_cost");
+        ASSERT_NE(switch_cost, std::string::npos) << name << ": " << text;
+        EXPECT_LT(symbol_count, cross_cost) << name << ": " << text;
+        EXPECT_LT(cross_cost, switch_cost) << name << ": " << text;
     }
 }
 
@@ -437,7 +470,7 @@ std::optional<ExpectedRun> streamcost_under_limit(std::uint64_t limit_kib, std::
 
 ProcessOptions under_limit(std::uint64_t limit_kib) {
     ProcessOptions options;
-    options.address_space_limit = limit_kib << 10;
+    options.limits.address_space = limit_kib << 10;
     return options;
 }
 
@@ -543,7 +576,7 @@ std::vector<CliCase> stack_limit_rows() {
     // clang-format on
     constexpr std::size_t long_count = 100'000;  // past 2^16, where the blocks of eight start
     ProcessOptions options;
-    options.stack_limit = least_stack_kib << 10;
+    options.limits.stack = least_stack_kib << 10;
     std::vector<CliCase> rows;
     for (const auto program : {streamcost, linecost}) {
         for (const Costs& c : costs) {

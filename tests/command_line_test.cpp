@@ -13,7 +13,7 @@
 namespace {
 
 using common::Request;
-using testing_support::program_line;
+using testing_support::line;
 
 struct CommandCase {
     std::string_view name;
@@ -57,9 +57,9 @@ TEST(CommandLine, VersionTextNamesTheLicence) {
     const std::string text(common::version_text("linecost").view());
     const std::string first = "linecost (costtools) ";
     ASSERT_EQ(text.substr(0, first.size()), first);
-    const std::string rest = program_line("Copyright (c) 2026 The costtools authors. Licence: MIT.") +
-                             program_line("This is free software: you are free to change and redistribute it.") +
-                             program_line("There is NO WARRANTY, to the extent permitted by law.");
+    const std::string rest = line("Copyright (c) 2026 The costtools authors. Licence: MIT.") +
+                             line("This is free software: you are free to change and redistribute it.") +
+                             line("There is NO WARRANTY, to the extent permitted by law.");
     ASSERT_GE(text.size(), rest.size());
     EXPECT_EQ(text.substr(text.size() - rest.size()), rest);
     EXPECT_EQ(text.find(common::line_end), text.size() - rest.size() - common::line_end.size())
@@ -70,8 +70,8 @@ TEST(CommandLine, VersionTextNamesTheLicence) {
 TEST(CommandLine, HelpTextPointsToTheManualPage) {
     const std::array<std::string_view, 2> description = {"One.", "Two."};
     EXPECT_EQ(common::help_text("linecost", description).view(),
-              program_line("Usage: linecost [--help | --version] < INSTANCE") + program_line("One.") +
-                  program_line("Two.") + program_line("The manual page, linecost(1), says more: man linecost"));
+              line("Usage: linecost [--help | --version] < INSTANCE") + line("One.") + line("Two.") +
+                  line("The manual page, linecost(1), says more: man linecost"));
 }
 
 struct ShownCase {
@@ -86,14 +86,18 @@ std::string repeated(std::string_view text, std::size_t times) {
     return whole;
 }
 
-// The argument as the report shows it: control bytes (and DEL) as \xHH, every other byte as it is,
-// and no more than its first 200 bytes, with "..." when there were more.
+// The argument as the report shows it: printable ASCII as it is but for '"' and '\\', those two and
+// every other byte as \xHH, and no more than its first 200 bytes, with "..." when there were more;
+// then the usage line and the way to --help.
 TEST(UnexpectedArgument, ShownOnItsLine) {
     const ShownCase cases[] = {
         {"plain", "x", "x"},
         {"a blank and a tilde", " ~", " ~"},
         {"a quote", "'", "'"},
-        {"bytes above DEL", "\x80\xff", "\x80\xff"},
+        {"bytes above DEL", "\x80\xff", "\\x80\\xff"},
+        {"a letter in UTF-8", "\xc3\xa9", "\\xc3\\xa9"},
+        {"a double quote and a backslash", "\"\\", "\\x22\\x5c"},
+        {"a byte above DEL as the 200th", std::string(199, 'a') + "\x80", std::string(199, 'a') + "\\x80"},
         {"the last control byte and DEL", "\x1f\x7f", "\\x1f\\x7f"},
         {"line ends and a tab", "\x01\n\r\t", "\\x01\\x0a\\x0d\\x09"},
         {"200 bytes", std::string(200, 'a'), std::string(200, 'a')},
@@ -106,8 +110,9 @@ TEST(UnexpectedArgument, ShownOnItsLine) {
     for (const ShownCase& c : cases) {
         testing_support::MemoryOutput errors;
         common::report_unexpected_argument("streamcost", c.argument, errors);
-        EXPECT_EQ(errors.text, program_line("streamcost: unexpected argument '" + c.shown + "'") +
-                                   program_line("Usage: streamcost [--help | --version] < INSTANCE"))
+        EXPECT_EQ(errors.text, line("streamcost: unexpected argument '" + c.shown + "'") +
+                                   line("Usage: streamcost [--help | --version] < INSTANCE") +
+                                   line("Try 'streamcost --help' for more information."))
             << c.name;
     }
 }

@@ -145,7 +145,7 @@ void expect_ended(const Outcome& outcome, int status, std::string_view answer, c
     EXPECT_EQ(outcome.status, status) << label;
     EXPECT_TRUE(outcome.kept_protocol) << label;
     if (status == 0) {
-        EXPECT_EQ(outcome.out, program_line(answer)) << label;
+        EXPECT_EQ(outcome.out, line(answer)) << label;
         EXPECT_EQ(outcome.err, "") << label;
     } else {
         EXPECT_EQ(outcome.out, "") << label;
@@ -235,7 +235,7 @@ TEST(LinecostRun, Instances) {
 TEST(LinecostRun, FullTable) {
     const std::string symbols(100'000, '1');
     MemoryInput input("100000 10 3\n" + symbols + "\n");
-    EXPECT_EQ(run_on(solve, input).out, program_line("100003"));
+    EXPECT_EQ(run_on(solve, input).out, line("100003"));
 }
 
 // A first line padded with blanks to `length` bytes, its line end included.
@@ -274,7 +274,7 @@ TEST(LinecostRun, ScansStopAtTheBufferEnd) {
         MemoryInput input(c.input);
         const Outcome outcome = run_on(solve, input);
         EXPECT_EQ(outcome.status, 0) << c.name;
-        EXPECT_EQ(outcome.out, program_line(c.answer)) << c.name;
+        EXPECT_EQ(outcome.out, line(c.answer)) << c.name;
         EXPECT_EQ(outcome.err, "") << c.name;
     }
 }
@@ -284,7 +284,7 @@ TEST(LinecostRun, NothingIsReadPastTheEndMark) {
         "3 10 3\n000\x1a"
         "111";
     MemoryInput source(input, {.reads = {1}});
-    EXPECT_EQ(run_on(solve, source).out, program_line("3"));
+    EXPECT_EQ(run_on(solve, source).out, line("3"));
     EXPECT_EQ(source.consumed(), input.find('\x1a') + 1) << "the mark itself is seen, nothing after it";
 }
 
@@ -389,7 +389,7 @@ TEST(LinecostRun, FailedWrites) {
         EXPECT_EQ(outcome.status, c.status) << c.name;
         EXPECT_TRUE(outcome.kept_protocol) << c.name;
         if (c.status == 0) {
-            EXPECT_EQ(outcome.out, program_line(c.out)) << c.name;
+            EXPECT_EQ(outcome.out, line(c.out)) << c.name;
         } else {
             EXPECT_EQ(outcome.out, c.out) << c.name;
             expect_report(outcome.err, c.status, std::string(c.name));
@@ -474,7 +474,7 @@ const char places[16] = {};
 std::string location_line(const void* address) {
     char text[16];
     std::snprintf(text, sizeof text, "  $%08X", static_cast<unsigned>(linecost::image_offset(address)));
-    return program_line(text);
+    return line(text);
 }
 
 // The location twice, then one line for each traced call, innermost first; calls beyond the
@@ -492,7 +492,7 @@ TEST(FailureReport, ALineForEachTracedCall) {
         for (std::size_t i = std::min(depth, linecost::CallTrail::capacity); i-- != 0;) {
             expected += location_line(&places[i + 1]);
         }
-        expected += program_line("");
+        expected += line("");
         EXPECT_EQ(linecost::format_report(failure).view(), expected) << "depth=" << depth;
     }
 }

@@ -17,7 +17,6 @@
 #include "block_loop.hpp"
 #include "block_loop_8.hpp"
 #include "block_workspace.hpp"
-#include "common/answer_line.hpp"
 #include "variant_names.hpp"
 
 namespace {
@@ -799,25 +798,5 @@ INSTANTIATE_TEST_SUITE_P(, AdvanceRowsVariants,
                          ::testing::ValuesIn(costcore::advance_rows_variants().begin(),
                                              costcore::advance_rows_variants().end()),
                          testing_support::variant_test_name<costcore::AdvanceRowsFunction>);
-
-struct LineCase {
-    Cost value;
-    std::string_view text;
-};
-
-TEST(AnswerLine, PlainDecimal) {
-    // clang-format off
-    const LineCase cases[] = {
-        {0, "0"}, {-1, "-1"}, {9, "9"}, {10, "10"}, {99, "99"}, {100, "100"},
-        {999999999999999999, "999999999999999999"}, {1000000000000000000, "1000000000000000000"},
-        {max_cost, "9223372036854775807"}, {min_cost, "-9223372036854775808"},
-    };
-    // clang-format on
-    for (const LineCase& c : cases) {
-        const common::AnswerLine line = common::format_answer_line(c.value);
-        EXPECT_EQ(line.number(), c.text) << "value=" << c.value;
-        EXPECT_EQ(line.whole(), std::string(c.text) + std::string(common::line_end)) << "value=" << c.value;
-    }
-}
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "solvers.hpp"
 #include "streamcost/token_reader.hpp"
 #include "streamcost/white_space_scan.hpp"
-#include "variant_names.hpp"
 
 namespace {
 
@@ -37,12 +36,19 @@ void expect_ended(const Outcome& outcome, ExitStatus status, std::string_view an
     EXPECT_EQ(outcome.status, status_of(status)) << label;
     EXPECT_TRUE(outcome.kept_protocol) << label;
     if (status == ExitStatus::success) {
-        EXPECT_EQ(outcome.out, program_line(answer_or_failure)) << label;
+        EXPECT_EQ(outcome.out, line(answer_or_failure)) << label;
         EXPECT_EQ(outcome.err, "") << label;
     } else {
         EXPECT_EQ(outcome.out, "") << label;
-        EXPECT_EQ(outcome.err, program_line("streamcost: " + std::string(answer_or_failure))) << label;
+        EXPECT_EQ(outcome.err, line("streamcost: " + std::string(answer_or_failure))) << label;
     }
+}
+
+// `input` in every shape of the streams ends as expect_ended says.
+void expect_ended_in_every_shape(const std::string& input, ExitStatus status, std::string_view answer_or_failure) {
+    run_in_every_shape(solve, input, [&](const Outcome& outcome, const std::string& label) {
+        expect_ended(outcome, status, answer_or_failure, label);
+    });
 }
 
 struct AcceptedCase {
@@ -86,9 +92,7 @@ TEST(StreamcostRun, AcceptedInputs) {
         {"1 1 4611686018427387904 1", "-9223372036854775807"},
     };
     for (const AcceptedCase& c : cases) {
-        run_in_every_shape(solve, c.input, [&](const Outcome& outcome, const std::string& label) {
-            expect_ended(outcome, ExitStatus::success, c.answer, label);
-        });
+        expect_ended_in_every_shape(c.input, ExitStatus::success, c.answer);
     }
 }
 
@@ -97,11 +101,11 @@ TEST(StreamcostRun, ReadsNothingPastTheSymbolsItNeeds) {
     // Served one byte a read: the run must stop reading right after the third symbol.
     const std::string with_more = input + "1111";
     MemoryInput exact(with_more, {.reads = {1}});
-    EXPECT_EQ(run_on(solve, exact).out, program_line("4"));
+    EXPECT_EQ(run_on(solve, exact).out, line("4"));
     EXPECT_EQ(exact.consumed(), input.size());
 
     MemoryInput no_symbols("0 5 7 9999", {.reads = {1}});
-    EXPECT_EQ(run_on(solve, no_symbols).out, program_line("0"));
+    EXPECT_EQ(run_on(solve, no_symbols).out, line("0"));
     EXPECT_EQ(no_symbols.consumed(), std::string_view("0 5 7 ").size());
 
     // The end of the input is read once, wherever it comes: on a terminal each read of it would
@@ -241,6 +245,25 @@ TEST(StreamcostRun, SymbolsSplitOverReads) {
     }
 }
 
+// A short token's message quotes its first 16 bytes as they came, however the reads cut them.
+TEST(StreamcostRun, ShortTokenOverReads) {
+    const std::string input = "100 1 1 0123456789abcdefghijKLMNOPQRST\n";
+    const std::string message = "symbols: expected 100, found 30 in \"0123456789abcdef...\"";
+    const std::vector<std::size_t> reads[] = {
+        {28, 11},      // 20 bytes of the token, then the rest
+        {24, 15},      // the first 16, then the rest
+        {25, 14},      // 17, then the rest
+        {18, 10, 11},  // 10, 10 and 10
+        {12, 20, 7},   // 4, 20 and 6
+        {1},           // a byte a read
+    };
+    for (const std::vector<std::size_t>& sizes : reads) {
+        MemoryInput source(input, {.reads = sizes});
+        expect_ended(run_on(solve, source), ExitStatus::failure, message,
+                     "reads of " + std::to_string(sizes.front()) + ", " + std::to_string(sizes.back()));
+    }
+}
+
 struct FailureCase {
     std::string input;
     std::string_view message;
@@ -281,9 +304,7 @@ TEST(StreamcostRun, RejectedInputs) {
         {"9223372036854775807 10 3 0", "cannot allocate the table of 9223372036854775808 rows"},
     };
     for (const FailureCase& c : cases) {
-        run_in_every_shape(solve, c.input, [&](const Outcome& outcome, const std::string& label) {
-            expect_ended(outcome, ExitStatus::failure, c.message, label);
-        });
+        expect_ended_in_every_shape(c.input, ExitStatus::failure, c.message);
     }
 }
 
@@ -295,11 +316,11 @@ TEST(StreamcostRun, FailedReadAtEveryPoint) {
         const Outcome outcome = run_on(solve, source);
         EXPECT_EQ(outcome.status, status_of(ExitStatus::failure)) << "fail_at=" << fail_at;
         EXPECT_EQ(outcome.out, "") << "fail_at=" << fail_at;
-        EXPECT_EQ(outcome.err, program_line("streamcost: cannot read standard input: Input/output error"))
+        EXPECT_EQ(outcome.err, line("streamcost: cannot read standard input: Input/output error"))
             << "fail_at=" << fail_at;
     }
     MemoryInput after_symbols(input, {.reads = {1}, .fail_at = input.size(), .error = EIO});
-    EXPECT_EQ(run_on(solve, after_symbols).out, program_line("4"));
+    EXPECT_EQ(run_on(solve, after_symbols).out, line("4"));
 }
 
 struct InputEndCase {
@@ -367,12 +388,11 @@ TEST(StreamcostRun, OutputFailures) {
         const Outcome outcome = run_on(solve, input, MemoryOutput(c.plan));
         EXPECT_EQ(outcome.status, status_of(c.status)) << c.name;
         if (c.status == ExitStatus::success) {
-            EXPECT_EQ(outcome.out, program_line(c.out)) << c.name;
+            EXPECT_EQ(outcome.out, line(c.out)) << c.name;
         } else {
             EXPECT_EQ(outcome.out, c.out) << c.name;
         }
-        EXPECT_EQ(outcome.err, c.failure.empty() ? "" : program_line("streamcost: " + std::string(c.failure)))
-            << c.name;
+        EXPECT_EQ(outcome.err, c.failure.empty() ? "" : line("streamcost: " + std::string(c.failure))) << c.name;
         EXPECT_TRUE(outcome.kept_protocol) << c.name;
     }
 }
@@ -388,7 +408,7 @@ struct CommandCase {
 // The text --help and --version ask for is written like the answer: a failed write is a failure.
 // Only a run without arguments reads the input.
 TEST(StreamcostRun, CommandLines) {
-    const std::string full = program_line("streamcost: cannot write standard output: No space left on device");
+    const std::string full = line("streamcost: cannot write standard output: No space left on device");
     const CommandCase cases[] = {
         {{}, never, ExitStatus::success, "4", ""},
         {{"--help"}, never, ExitStatus::success, "Usage: streamcost ", ""},
@@ -414,118 +434,31 @@ TEST(StreamcostRun, CommandLines) {
     }
 }
 
-// Each test below runs once for every form of the white-space scan, named after it; a form this
-// processor cannot run is skipped.
-class WhiteSpaceScans : public testing_support::VariantTest<streamcost::WhiteSpaceScan> {};
-
-TEST_P(WhiteSpaceScans, EachSeparatorAtEachPosition) {
-    const auto scan = GetParam().function;
-    const std::string_view separators(" \t\n\v\f\r");
-    for (const char separator : separators) {
-        for (std::size_t position = 0; position < 20; ++position) {
-            std::string text(20, '1');
-            text[position] = separator;
-            const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-            EXPECT_EQ(scan(begin, begin + text.size()) - begin, static_cast<std::ptrdiff_t>(position))
-                << GetParam().name << ": separator=" << int(separator) << " position=" << position;
+// One rule for every quoted byte: each byte but white space (which would end the token) and NUL
+// (which no argument holds) is shown alike in a refused argument and in a malformed number.
+TEST(StreamcostRun, AnArgumentAndANumberQuoteEachByteAlike) {
+    for (unsigned value = 1; value < 256; ++value) {
+        const auto byte = static_cast<unsigned char>(value);
+        if (streamcost::is_white_space(byte)) {
+            continue;
         }
-    }
-    // Bytes just outside the separators are symbols.
-    const std::string symbols("\x00\x08\x0e\x1f\x21\x7f\x80\xa0\x85\xff", 10);
-    const auto* begin = reinterpret_cast<const unsigned char*>(symbols.data());
-    EXPECT_EQ(scan(begin, begin + symbols.size()), begin + symbols.size());
-}
+        const std::string text = std::string("x") + static_cast<char>(byte);
+        const CommandOutcome refused =
+            run_command(&run_streamcost_program, "streamcost", {text.c_str()}, "4 10 3 0000", never);
+        const std::string argument_start = "streamcost: unexpected argument '";
+        ASSERT_EQ(refused.err.substr(0, argument_start.size()), argument_start) << "byte " << value;
+        const std::string shown_argument = refused.err.substr(
+            argument_start.size(), refused.err.rfind('\'', refused.err.find('\n')) - argument_start.size());
 
-// Each separator at each place of three 64-byte steps and the bytes after them, alone or after
-// control bytes (below 0x21, so that their step is looked at byte by byte) in the same step, and
-// control bytes alone; the range ends where the text does.
-TEST_P(WhiteSpaceScans, EachSeparatorAtEachPlaceOfALongToken) {
-    const auto scan = GetParam().function;
-    struct ScanCase {
-        const char* label;
-        std::size_t length;
-        char separator;          // at `position`; 0: none
-        char earlier;            // at every place before it in its 64-byte step; 0: '1'
-        bool earlier_steps_too;  // and at every place of the steps before
-    };
-    const ScanCase cases[] = {
-        {"a blank", 200, ' ', 0, false},
-        {"a tab", 200, '\t', 0, false},
-        {"a carriage return", 200, '\r', 0, false},
-        {"a blank after control bytes", 200, ' ', '\x01', false},
-        {"a line end after 0x1f", 200, '\n', '\x1f', false},
-        {"a vertical tab after 0x08", 200, '\v', '\x08', false},
-        {"a form feed after 0x0e", 200, '\f', '\x0e', false},
-        {"a blank after a token of control bytes", 200, ' ', '\x01', true},
-    };
-    for (const ScanCase& c : cases) {
-        for (std::size_t position = 0; position < c.length; ++position) {
-            std::string text(c.length, '1');
-            for (std::size_t i = c.earlier_steps_too ? 0 : position / 64 * 64; c.earlier != 0 && i < position; ++i) {
-                text[i] = c.earlier;
-            }
-            text[position] = c.separator;
-            const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
-            EXPECT_EQ(scan(begin, begin + text.size()) - begin, static_cast<std::ptrdiff_t>(position))
-                << GetParam().name << ": " << c.label << " at " << position;
-            // Cut up to 16 bytes before the separator, into a block of exactly that size (the
-            // sanitize build reports a look past it): no white space in range, however near.
-            for (std::size_t cut = position < 16 ? 0 : position - 16; cut <= position; ++cut) {
-                const std::vector<unsigned char> exact(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(cut));
-                EXPECT_EQ(scan(exact.data(), exact.data() + cut), exact.data() + cut)
-                    << GetParam().name << ": " << c.label << " at " << position << ", cut at " << cut;
-            }
-        }
+        MemoryInput source("1 " + text + " 1 0");
+        const std::string number_start = "streamcost: cross_cost: expected a number, found \"";
+        const std::string number_error = run_on(solve, source).err;
+        ASSERT_EQ(number_error.substr(0, number_start.size()), number_start) << "byte " << value;
+        const std::string shown_number =
+            number_error.substr(number_start.size(), number_error.rfind('"') - number_start.size());
+        EXPECT_EQ(shown_argument, shown_number) << "byte " << value;
     }
 }
-
-// Every start alignment against a 64-byte boundary, the separator at the edges of the scans'
-// 8-, 16- and 64-byte steps or none, alone or after control bytes in its step; the text ends where
-// its allocation does, so that the sanitizer build reports a look past it.
-TEST_P(WhiteSpaceScans, EveryStartAlignment) {
-    const auto scan = GetParam().function;
-    constexpr std::size_t length = 200;
-    constexpr std::size_t positions[] = {0, 7, 8, 15, 16, 63, 64, 65, 127, 128, 190, 199, length};
-    for (std::size_t offset = 0; offset < 64; ++offset) {
-        for (const std::size_t position : positions) {
-            for (const bool after_control_bytes : {false, true}) {
-                std::vector<unsigned char> storage(offset + length, '1');
-                unsigned char* const begin = storage.data() + offset;
-                for (std::size_t i = position / 64 * 64; after_control_bytes && i < position; ++i) {
-                    begin[i] = '\x01';
-                }
-                if (position < length) {
-                    begin[position] = '\t';
-                }
-                EXPECT_EQ(scan(begin, begin + length) - begin, static_cast<std::ptrdiff_t>(position))
-                    << GetParam().name << ": offset=" << offset << " position=" << position
-                    << (after_control_bytes ? " after control bytes" : "");
-            }
-        }
-    }
-}
-
-// A buffer that held white space past the bytes a later, shorter read filled: for every length up
-// to two 64-byte steps and every stale separator up to a step past the end, the scan looks at no
-// byte past the end (which the sanitizer build could not tell from a byte of the buffer).
-TEST_P(WhiteSpaceScans, StaleWhiteSpacePastTheEndIsNotFound) {
-    const auto scan = GetParam().function;
-    constexpr std::size_t step = 64;
-    for (std::size_t length = 0; length <= 2 * step; ++length) {
-        for (std::size_t stale_at = length; stale_at < length + step; ++stale_at) {
-            std::string buffer(length + step, '1');
-            buffer[stale_at] = stale_at % 2 == 0 ? ' ' : '\n';
-            const auto* begin = reinterpret_cast<const unsigned char*>(buffer.data());
-            ASSERT_EQ(scan(begin, begin + length) - begin, static_cast<std::ptrdiff_t>(length))
-                << GetParam().name << ": length=" << length << " stale_at=" << stale_at;
-        }
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(, WhiteSpaceScans,
-                         ::testing::ValuesIn(streamcost::white_space_scans().begin(),
-                                             streamcost::white_space_scans().end()),
-                         testing_support::variant_test_name<streamcost::WhiteSpaceScan>);
 
 // The sizes the program asked for its read buffer, and the most it is granted.
 std::vector<std::size_t> requested_sizes;
@@ -533,7 +466,7 @@ std::size_t largest_granted = 0;
 
 void* allocate_up_to_largest(std::size_t size) noexcept {
     requested_sizes.push_back(size);
-    return size <= largest_granted ? std::malloc(size) : nullptr;
+    return size <= largest_granted ? streamcost::heap_allocate(size) : nullptr;
 }
 
 struct BufferCase {
@@ -562,7 +495,7 @@ TEST(StreamcostRun, ReadBufferShrinksWhenMemoryIsShort) {
         MemoryOutput errors;
         EXPECT_EQ(streamcost::run_program({}, source, output, errors, &allocate_up_to_largest), ExitStatus::success)
             << "largest_granted=" << c.largest_granted;
-        EXPECT_EQ(output.text, program_line(answer)) << "largest_granted=" << c.largest_granted;
+        EXPECT_EQ(output.text, line(answer)) << "largest_granted=" << c.largest_granted;
         std::vector<std::size_t> requested;
         for (const std::size_t kib : c.requested) requested.push_back(kib << 10);
         EXPECT_EQ(requested_sizes, requested) << "largest_granted=" << c.largest_granted;
@@ -575,7 +508,7 @@ TEST(StreamcostRun, ReadBufferShrinksWhenMemoryIsShort) {
     MemoryOutput errors;
     EXPECT_EQ(streamcost::run_program({}, source, output, errors, &allocate_up_to_largest), ExitStatus::failure);
     EXPECT_EQ(output.text, "");
-    EXPECT_EQ(errors.text, program_line("streamcost: cannot allocate the read buffer"));
+    EXPECT_EQ(errors.text, line("streamcost: cannot allocate the read buffer"));
     EXPECT_EQ(source.consumed(), 0u);
     EXPECT_EQ(requested_sizes.back(), std::size_t{4} << 10);
 }
@@ -604,7 +537,7 @@ TEST(StreamcostRun, TableUpToTheMemory) {
         EXPECT_EQ(streamcost::solve_instance(source, output, errors, read_buffer, c.memory_bytes), ExitStatus::failure)
             << label;
         EXPECT_EQ(output.text, "") << label;
-        EXPECT_EQ(errors.text, program_line("streamcost: " + std::string(c.failure))) << label;
+        EXPECT_EQ(errors.text, line("streamcost: " + std::string(c.failure))) << label;
     }
 }
 

@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "advance_rows.hpp"
-#include "costcore/cpu_features.hpp"
+#include "dispatch/cpu_features.hpp"
+#include "dispatch/variant_table.hpp"
 #include "linecost/line_stops.hpp"
 #include "streamcost/white_space_scan.hpp"
 
@@ -45,31 +46,31 @@ bool tunables_turn_off(std::string_view feature) {
 // The features come from the C library where it has them, and so follow the tunables; the
 // compiler's own check reads the processor itself.
 TEST(CpuFeatures, AreTheProcessorsLessWhatTheTunablesTurnOff) {
-#if COSTCORE_X86_LOOPS
-    if (!COSTCORE_CPU_FEATURES_FROM_GLIBC &&
+#if COSTTOOLS_X86_LOOPS
+    if (!COSTTOOLS_CPU_FEATURES_FROM_GLIBC &&
         (tunables_turn_off("AVX2") || tunables_turn_off("SSE4_2") || tunables_turn_off("AVX512F"))) {
         GTEST_SKIP() << "the features come from the compiler's check, which GLIBC_TUNABLES does not reach";
     }
     __builtin_cpu_init();
-    EXPECT_EQ(costcore::cpu_features().sse42, __builtin_cpu_supports("sse4.2") != 0 && !tunables_turn_off("SSE4_2"));
-    EXPECT_EQ(costcore::cpu_features().avx2, __builtin_cpu_supports("avx2") != 0 && !tunables_turn_off("AVX2"));
+    EXPECT_EQ(dispatch::cpu_features().sse42, __builtin_cpu_supports("sse4.2") != 0 && !tunables_turn_off("SSE4_2"));
+    EXPECT_EQ(dispatch::cpu_features().avx2, __builtin_cpu_supports("avx2") != 0 && !tunables_turn_off("AVX2"));
     // All three parts of AVX-512, and AVX2, which its loops also use.
     const bool avx512 = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0 &&
                         __builtin_cpu_supports("avx512vl") != 0 && !tunables_turn_off("AVX512F") &&
                         !tunables_turn_off("AVX512BW") && !tunables_turn_off("AVX512VL");
-    EXPECT_EQ(costcore::cpu_features().avx512, avx512 && costcore::cpu_features().avx2);
+    EXPECT_EQ(dispatch::cpu_features().avx512, avx512 && dispatch::cpu_features().avx2);
 #else
-    EXPECT_FALSE(costcore::cpu_features().sse42);
-    EXPECT_FALSE(costcore::cpu_features().avx2);
-    EXPECT_FALSE(costcore::cpu_features().avx512);
+    EXPECT_FALSE(dispatch::cpu_features().sse42);
+    EXPECT_FALSE(dispatch::cpu_features().avx2);
+    EXPECT_FALSE(dispatch::cpu_features().avx512);
 #endif
 }
 
-// The last entry of a table that runs here, found without costcore's own chooser.
+// The last entry of a table that runs here, found without the table's own choice.
 template <typename Function>
-const costcore::Variant<Function>& last_that_runs(std::span<const costcore::Variant<Function>> variants) {
-    const costcore::Variant<Function>* last = nullptr;
-    for (const costcore::Variant<Function>& variant : variants) {
+const dispatch::Variant<Function>& last_that_runs(std::span<const dispatch::Variant<Function>> variants) {
+    const dispatch::Variant<Function>* last = nullptr;
+    for (const dispatch::Variant<Function>& variant : variants) {
         if (variant.runs_here) {
             last = &variant;
         }
@@ -84,22 +85,42 @@ const costcore::Variant<Function>& last_that_runs(std::span<const costcore::Vari
 // A table starts with its portable entry, which runs everywhere: so the tests of each entry hold
 // it to the definition on every processor, x86-64 included.
 template <typename Function>
-void expect_portable_first(std::span<const costcore::Variant<Function>> variants, Function* portable) {
+void expect_portable_first(std::span<const dispatch::Variant<Function>> variants, Function* portable) {
     ASSERT_FALSE(variants.empty());
     EXPECT_EQ(variants.front().name, "portable");
     EXPECT_TRUE(variants.front().runs_here);
     EXPECT_EQ(variants.front().function, portable);
 }
 
+int table_row_one() noexcept { return 1; }
+int table_row_two() noexcept { return 2; }
+int table_row_three() noexcept { return 3; }
+
+// The table's own rules, on rows whose runs_here is made up: the last row that runs is chosen, and
+// choose() moves to a named row that runs, and to no other.
+TEST(VariantTable, ChoosesTheLastRowThatRunsAndOnlyRowsThatRun) {
+    static const dispatch::Variant<int() noexcept> rows[] = {
+        {"portable", &table_row_one, true}, {"two", &table_row_two, true}, {"three", &table_row_three, false}};
+    dispatch::VariantTable<int() noexcept> table(rows);
+    EXPECT_EQ(table.chosen(), &table_row_two);
+    EXPECT_EQ(table.find("three"), &rows[2]);
+    EXPECT_EQ(table.find("four"), nullptr);
+    EXPECT_FALSE(table.choose("three"));
+    EXPECT_FALSE(table.choose("four"));
+    EXPECT_EQ(table.chosen(), &table_row_two);
+    EXPECT_TRUE(table.choose("portable"));
+    EXPECT_EQ(table.chosen(), &table_row_one);
+}
+
 // The name of the variant the chosen one must be, from the processor's features.
 std::string_view expected_advance_rows_variant() {
-    if (costcore::cpu_features().avx512) {
+    if (dispatch::cpu_features().avx512) {
         return "avx512";
     }
-    if (costcore::cpu_features().avx2) {
+    if (dispatch::cpu_features().avx2) {
         return "avx2";
     }
-    return costcore::cpu_features().sse42 ? "sse4.2" : "portable";
+    return dispatch::cpu_features().sse42 ? "sse4.2" : "portable";
 }
 
 TEST(VariantChoice, AdvanceRowsRunsTheLastVariantThatRunsHere) {
@@ -108,38 +129,44 @@ TEST(VariantChoice, AdvanceRowsRunsTheLastVariantThatRunsHere) {
     const costcore::AdvanceRowsVariant& chosen = last_that_runs(variants);
     EXPECT_EQ(costcore::chosen_advance_rows(), chosen.function) << chosen.name;
     EXPECT_EQ(chosen.name, expected_advance_rows_variant());
-    if (COSTCORE_CPU_FEATURES_FROM_GLIBC && tunables_turn_off("AVX2")) {
+    if (COSTTOOLS_CPU_FEATURES_FROM_GLIBC && tunables_turn_off("AVX2")) {
         EXPECT_NE(chosen.name, "avx2");
         EXPECT_NE(chosen.name, "avx512");
     }
-    if (COSTCORE_CPU_FEATURES_FROM_GLIBC && tunables_turn_off("AVX512F")) {
+    if (COSTTOOLS_CPU_FEATURES_FROM_GLIBC && tunables_turn_off("AVX512F")) {
         EXPECT_NE(chosen.name, "avx512");
     }
 }
 
-TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
-    const auto scans = linecost::line_stop_scans();
-    ASSERT_NO_FATAL_FAILURE(expect_portable_first(scans, &linecost::find_line_stop_portable));
-    const linecost::LineStopScanVariant& chosen = last_that_runs(scans);
-    EXPECT_EQ(linecost::chosen_line_stop_scan(), chosen.function) << chosen.name;
+// A scan's table: the portable entry first, and the chosen one the last that runs here, named
+// `expected`.
+template <typename Function>
+void expect_chosen(const dispatch::VariantTable<Function>& table, Function* portable, std::string_view expected) {
+    ASSERT_NO_FATAL_FAILURE(expect_portable_first(table.variants(), portable));
+    const dispatch::Variant<Function>& chosen = last_that_runs(table.variants());
+    EXPECT_EQ(table.chosen(), chosen.function) << chosen.name;
+    EXPECT_EQ(chosen.name, expected);
+}
+
+// SSE2 is part of every x86-64 processor: without the wider instruction set its scan runs.
+std::string_view sse2_unless(bool wider, std::string_view wider_name) {
 #if defined(__SSE2__)
-    // SSE2 is part of every x86-64 processor: without AVX2 that scan runs.
-    EXPECT_EQ(chosen.name, costcore::cpu_features().avx2 ? "avx2" : "sse2");
+    return wider ? wider_name : "sse2";
 #else
-    EXPECT_EQ(chosen.name, "portable");
+    static_cast<void>(wider);
+    static_cast<void>(wider_name);
+    return "portable";
 #endif
 }
 
+TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
+    expect_chosen(linecost::line_stop_scans(), &linecost::find_line_stop_portable,
+                  sse2_unless(dispatch::cpu_features().avx2, "avx2"));
+}
+
 TEST(VariantChoice, WhiteSpaceScanIsTheLastThatRunsHere) {
-    const auto scans = streamcost::white_space_scans();
-    ASSERT_NO_FATAL_FAILURE(expect_portable_first(scans, &streamcost::find_white_space_portable));
-    const streamcost::WhiteSpaceScanVariant& chosen = last_that_runs(scans);
-    EXPECT_EQ(streamcost::chosen_white_space_scan(), chosen.function) << chosen.name;
-#if defined(__SSE2__)
-    EXPECT_EQ(chosen.name, costcore::cpu_features().avx512 ? "avx512" : "sse2");
-#else
-    EXPECT_EQ(chosen.name, "portable");
-#endif
+    expect_chosen(streamcost::white_space_scans(), &streamcost::find_white_space_portable,
+                  sse2_unless(dispatch::cpu_features().avx512, "avx512"));
 }
 
 // The benchmarks' way to time another variant: it switches to one that runs here, and to no other.

@@ -14,15 +14,7 @@ void append_usage_line(FixedText<Capacity>& text, std::string_view program) {
 
 template <std::size_t Capacity>
 void append_shown(FixedText<Capacity>& text, std::string_view argument) {
-    static constexpr char hex[] = "0123456789abcdef";
-    for (const char c : argument.substr(0, shown_argument_bytes)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            text.append("\\x").append(hex[byte >> 4]).append(hex[byte & 0xf]);
-        } else {
-            text.append(c);
-        }
-    }
+    text.append_escaped(argument.substr(0, shown_argument_bytes));
     if (argument.size() > shown_argument_bytes) {
         text.append("...");
     }
@@ -75,6 +67,7 @@ void report_unexpected_argument(std::string_view program, std::string_view argum
     append_shown(text, argument);
     text.append('\'').end_line();
     append_usage_line(text, program);
+    text.append("Try '").append(program).append(" --help' for more information.").end_line();
     write_all(errors, text.view());
 }
 

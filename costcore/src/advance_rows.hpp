@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "costcore/cpu_features.hpp"
 #include "costcore/recurrence.hpp"
+#include "dispatch/variant_table.hpp"
 
 namespace costcore {
 
@@ -24,7 +24,7 @@ using AdvanceRowsFunction = std::size_t(CostRow* rows, const unsigned char* symb
 std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                                   Cost switch_cost) noexcept;
 // For x86-64 processors with SSE4.2, and with AVX2 (advance_rows_x86.cpp); compiled only where
-// COSTCORE_X86_LOOPS (costcore/cpu_features.hpp) is 1.
+// COSTTOOLS_X86_LOOPS (dispatch/cpu_features.hpp) is 1.
 std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                                Cost switch_cost) noexcept;
 std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
@@ -34,7 +34,7 @@ std::size_t advance_rows_avx512(CostRow* rows, const unsigned char* symbols, std
                                 Cost switch_cost) noexcept;
 
 // An entry of the table below, named "portable", "sse4.2", "avx2" or "avx512".
-using AdvanceRowsVariant = Variant<AdvanceRowsFunction>;
+using AdvanceRowsVariant = dispatch::Variant<AdvanceRowsFunction>;
 
 // Every compiled variant: the portable one first, then each one that needs more of the processor
 // than those before it. advance_rows runs the last of them that runs here.

@@ -4,9 +4,9 @@
 // wrapping loops with both cells in one register. Each variant carries its own target attribute, so
 // this file is built for the baseline like every other, and the variants are only called where
 // cpu_features() has found their instruction set.
-#include "costcore/cpu_features.hpp"
+#include "dispatch/cpu_features.hpp"
 
-#if COSTCORE_X86_LOOPS
+#if COSTTOOLS_X86_LOOPS
 
 #include <immintrin.h>
 

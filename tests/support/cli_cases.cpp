@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "lines.hpp"
 #include "page_diagnostics.hpp"
 #include "report_shape.hpp"
 
@@ -23,7 +24,9 @@ const std::string& path_of(Program program) {
 }
 
 // "Usage: PROGRAM [--help | --version] < INSTANCE" and the line end.
-std::string usage_line(const std::string& name) { return line("Usage: " + name + " [--help | --version] < INSTANCE"); }
+std::string usage_line(const std::string& name) {
+    return line("Usage: " + name + " [--help | --version] < INSTANCE", expected_line_end());
+}
 
 // A file `room` bytes short of file_size_limit, to append the streams to.
 std::string file_short_of_limit(std::size_t room) { return std::string(file_size_limit - room, 'x'); }
@@ -33,7 +36,7 @@ bool limits_err(LimitedFile limited) { return limited == LimitedFile::err || lim
 
 // `options` with the streams `limited` names appended to `path`, under file_size_limit.
 ProcessOptions with_limited_file(ProcessOptions options, LimitedFile limited, const std::string& path) {
-    options.file_size_limit = file_size_limit;
+    options.limits.file_size = file_size_limit;
     if (limits_out(limited)) {
         options.stdout_path = path;
     }
@@ -106,7 +109,7 @@ void expect_stream(std::string_view stream, const std::string& actual, const Exp
 
 }  // namespace
 
-ExpectedRun answer(std::string_view number) { return printed(line(number)); }
+ExpectedRun answer(std::string_view number) { return printed(line(number, expected_line_end())); }
 
 ExpectedRun answer(std::uint64_t number) { return answer(std::to_string(number)); }
 
@@ -118,7 +121,7 @@ ExpectedRun printed_between(std::string first, std::string last) {
 
 ExpectedRun failure(int status, std::string text) { return {status, {}, {Match::exact, std::move(text)}}; }
 
-ExpectedRun failure_line(int status, std::string_view text) { return failure(status, line(text)); }
+ExpectedRun failure_line(int status, std::string_view text) { return failure(status, line(text, expected_line_end())); }
 
 ExpectedRun report(int code) { return {code, {}, {Match::runtime_error_report}}; }
 
@@ -167,10 +170,7 @@ std::string row_name(const testing::TestParamInfo<CliCase>& row) {
 void PrintTo(const CliCase& row, std::ostream* out) { *out << name_of(row.program) << ", " << row.name; }
 
 ProcessOptions slow_nonblocking_input(ProcessOptions options) {
-    options.nonblocking_stdin = true;
-    options.input_piece = 3;
-    options.input_pause_ms = 20;
-    options.keep_stdin_open = true;
+    options.input = PipeInput{.piece_size = 3, .pause_ms = 20, .nonblocking = true, .after = PipeInput::KeptOpen{}};
     options.timeout_seconds = 20;
     return options;
 }
@@ -183,32 +183,33 @@ ProcessOptions full_nonblocking_output(ProcessOptions options) {
 
 ProcessOptions in_pieces(std::vector<std::string> pieces) {
     ProcessOptions options;
-    options.input_pieces = std::move(pieces);
-    options.input_pause_ms = 100;
+    options.input = PipeInput{.pieces = std::move(pieces), .pause_ms = 100};
     options.timeout_seconds = 20;
     return options;
 }
 
 ProcessOptions typed(std::vector<std::string> pieces) {
-    ProcessOptions options = in_pieces(std::move(pieces));
-    options.stdin_terminal = true;
+    ProcessOptions options;
+    options.input = TerminalInput{.typed = std::move(pieces), .pause_ms = 100};
+    options.timeout_seconds = 20;
     return options;
 }
 
 ProcessOptions with_no_descriptor_free(ProcessOptions options) {
-    options.descriptor_limit = 0;
+    options.limits.descriptors = 0;
     return options;
 }
 
 std::string refused(Program program, std::string_view shown) {
     const std::string name(name_of(program));
-    return line(name + ": unexpected argument '" + std::string(shown) + "'") + usage_line(name);
+    return line(name + ": unexpected argument '" + std::string(shown) + "'", expected_line_end()) + usage_line(name) +
+           line("Try '" + name + " --help' for more information.", expected_line_end());
 }
 
 CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, ExpectedRun expected) {
     ProcessOptions options;
     options.arguments = std::move(arguments);
-    options.keep_stdin_open = true;
+    options.input = PipeInput{.after = PipeInput::KeptOpen{}};
     options.timeout_seconds = 20;
     const std::string input = program == Program::streamcost ? "4 10 3 0000\n" : "4 10 3\n0000\n";
     return {std::move(name), program, input, std::move(expected), std::move(options)};
@@ -217,17 +218,21 @@ CliCase argument_case(Program program, std::string name, std::vector<std::string
 std::vector<CliCase> shared_argument_cases(Program program) {
     const std::string name(name_of(program));
     const std::string usage = usage_line(name);
-    const std::string manual = line("The manual page, " + name + "(1), says more: man " + name);
-    const std::string version = line(name + " (costtools) " + COSTTOOLS_VERSION) +
-                                line("Copyright (c) 2026 The costtools authors. Licence: MIT.") +
-                                line("This is free software: you are free to change and redistribute it.") +
-                                line("There is NO WARRANTY, to the extent permitted by law.");
+    const std::string manual = line("The manual page, " + name + "(1), says more: man " + name, expected_line_end());
+    const std::string version =
+        line(name + " (costtools) " + COSTTOOLS_VERSION, expected_line_end()) +
+        line("Copyright (c) 2026 The costtools authors. Licence: MIT.", expected_line_end()) +
+        line("This is free software: you are free to change and redistribute it.", expected_line_end()) +
+        line("There is NO WARRANTY, to the extent permitted by law.", expected_line_end());
     return {
         argument_case(program, "help", {"--help"}, printed_between(usage, manual)),
         argument_case(program, "version", {"--version"}, printed(version)),
         // Once read from standard input regardless, as if the name meant nothing.
         argument_case(program, "a file name", {"somefile"}, failure(2, refused(program, "somefile"))),
         argument_case(program, "a short option", {"-h"}, failure(2, refused(program, "-h"))),
+        // Bytes above DEL are left to the unit tests: wine passes an argument on in its code page.
+        argument_case(program, "control bytes, a double quote and a backslash", {"\x7f\t\"\\"},
+                      failure(2, refused(program, "\\x7f\\x09\\x22\\x5c"))),
         argument_case(program, "help and more", {"--help", "more"}, failure(2, refused(program, "more"))),
         argument_case(program, "version and help", {"--version", "--help"}, failure(2, refused(program, "--help"))),
         // "--" ends the options: alone it changes nothing, and what follows it is an operand.

@@ -85,6 +85,13 @@ void expect_case(const CliCase& row);
 // its program and its own name (row_name): a failure names its row, and `ctest -R` runs one.
 class CliRows : public testing::TestWithParam<CliCase> {};
 
+// Rows that need Linux devices or pipe tricks, which a runner such as wine does not pass on as they
+// are: skipped there.
+class LinuxStreamRows : public CliRows {
+protected:
+    void SetUp() override { SKIP_WITHOUT_LINUX_STREAMS(); }
+};
+
 // "PROGRAM_NAME", every run of bytes but letters and digits in the row's name made one '_':
 // "linecost, CR LF line ends" is linecost_CR_LF_line_ends.
 std::string row_name(const testing::TestParamInfo<CliCase>& row);
@@ -120,7 +127,8 @@ std::vector<CliCase> shared_argument_cases(Program program);
 // A row of arguments for `program`, on an input it would answer and that never ends.
 CliCase argument_case(Program program, std::string name, std::vector<std::string> arguments, ExpectedRun expected);
 
-// "PROGRAM: unexpected argument 'SHOWN'" and the usage line.
+// "PROGRAM: unexpected argument 'SHOWN'", the usage line and "Try 'PROGRAM --help' for more
+// information."
 std::string refused(Program program, std::string_view shown);
 
 }  // namespace testing_support

@@ -30,7 +30,6 @@ Outcome run_on(SolveInstance* solve, MemoryInput& input, MemoryOutput output = M
                MemoryOutput errors = MemoryOutput());
 
 // `text` and the line end of the programs built with these tests.
-inline std::string program_line(std::string_view text) { return line(text, common::line_end); }
 
 // Ways the streams of an in-memory run may serve it that must not change how it ends: whole or
 // byte-sized pieces, and every call first answered EINTR and then EAGAIN (its wait first EINTR),

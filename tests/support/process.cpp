@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -109,18 +110,6 @@ Terminal open_terminal() {
     return {typed_side, child_side};
 }
 
-// What standard input is given, one write a piece: the input (cut into pieces of at most
-// `input_piece` bytes when that is set), then the pieces of the options.
-std::vector<std::string> input_writes(std::string_view input, const ProcessOptions& options) {
-    std::vector<std::string> writes;
-    const std::size_t piece = options.input_piece == 0 ? input.size() : options.input_piece;
-    for (std::size_t at = 0; at < input.size(); at += piece) {
-        writes.emplace_back(input.substr(at, piece));
-    }
-    writes.insert(writes.end(), options.input_pieces.begin(), options.input_pieces.end());
-    return writes;
-}
-
 // Whether the child has read everything written to the pipe: only then is the next piece sure to
 // be a read of its own, however long the child was kept from running.
 bool pipe_is_drained(int write_end) {
@@ -137,14 +126,24 @@ std::string limit_argument(const std::optional<std::uint64_t>& limit) {
     return limit ? std::to_string(*limit) : std::string("-");
 }
 
+// The limits' wrapper and its arguments, in the order run_limited takes them; nothing without limits.
+std::vector<std::string> limit_words(const Limits& limits) {
+    const std::optional<std::uint64_t> in_order[] = {limits.address_space, limits.file_size, limits.descriptors,
+                                                     limits.stack};
+    if (std::none_of(std::begin(in_order), std::end(in_order), [](const auto& limit) { return limit.has_value(); })) {
+        return {};
+    }
+    std::vector<std::string> words = {RUN_LIMITED_PATH};
+    for (const std::optional<std::uint64_t>& limit : in_order) {
+        words.push_back(limit_argument(limit));
+    }
+    return words;
+}
+
 // The command line of the child: the limits' wrapper when there are limits, the runner when
 // there is one, the program and its arguments.
 std::vector<std::string> command_line(const std::string& path, const ProcessOptions& options) {
-    std::vector<std::string> words;
-    if (options.address_space_limit || options.file_size_limit || options.descriptor_limit || options.stack_limit) {
-        words = {RUN_LIMITED_PATH, limit_argument(options.address_space_limit), limit_argument(options.file_size_limit),
-                 limit_argument(options.descriptor_limit), limit_argument(options.stack_limit)};
-    }
+    std::vector<std::string> words = limit_words(options.limits);
     if (const std::string runner = environment("COSTTOOLS_RUNNER"); !runner.empty()) {
         words.push_back(runner);
     }
@@ -191,6 +190,234 @@ int milliseconds_until(Clock::time_point when) {
     return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
 }
 
+// The child's end of standard input, and this side's: where the input is written, when it is.
+struct InputEnds {
+    int child = -1;
+    int write_end = -1;
+    std::unique_ptr<TemporaryFile> file;  // the file the child reads, for FileInput
+};
+
+InputEnds open_input(const PipeInput& mode, std::string_view) {
+    const Pipe pipe = make_pipe();
+    if (mode.nonblocking) make_nonblocking(pipe.read_end);
+    return {pipe.read_end, pipe.write_end, nullptr};
+}
+
+InputEnds open_input(const FileInput&, std::string_view input) {
+    auto file = std::make_unique<TemporaryFile>(input);
+    const int child = open_or_fail(file->path(), O_RDONLY);
+    return {child, -1, std::move(file)};
+}
+
+InputEnds open_input(const PathInput& mode, std::string_view) {
+    return {open_or_fail(mode.path, O_RDONLY), -1, nullptr};
+}
+
+InputEnds open_input(const TerminalInput&, std::string_view) {
+    const Terminal terminal = open_terminal();
+    return {terminal.child_side, terminal.typed_side, nullptr};
+}
+
+// What is written to standard input, one write a piece, and what comes after the last.
+struct FeedPlan {
+    std::vector<std::string> writes;
+    std::chrono::milliseconds pause{0};
+    std::optional<char> endless_byte{};  // written on for as long as the child reads
+    bool stays_open = false;             // not closed after the writes, but when the child ends
+    bool waits_for_drain = false;        // a piece waits until the child has read all before it
+};
+
+std::vector<std::string> cut(std::string_view input, std::size_t piece_size) {
+    std::vector<std::string> writes;
+    const std::size_t piece = piece_size == 0 ? input.size() : piece_size;
+    for (std::size_t at = 0; at < input.size(); at += piece) {
+        writes.emplace_back(input.substr(at, piece));
+    }
+    return writes;
+}
+
+FeedPlan feed_plan(const PipeInput& mode, std::string_view input) {
+    FeedPlan plan{.writes = cut(input, mode.piece_size), .pause = std::chrono::milliseconds(mode.pause_ms)};
+    plan.writes.insert(plan.writes.end(), mode.pieces.begin(), mode.pieces.end());
+    if (const auto* endless = std::get_if<PipeInput::Endless>(&mode.after)) plan.endless_byte = endless->byte;
+    plan.stays_open = !std::holds_alternative<PipeInput::Closed>(mode.after);
+    plan.waits_for_drain = true;
+    return plan;
+}
+
+FeedPlan feed_plan(const TerminalInput& mode, std::string_view input) {
+    FeedPlan plan{.writes = cut(input, 0), .pause = std::chrono::milliseconds(mode.pause_ms)};
+    plan.writes.insert(plan.writes.end(), mode.typed.begin(), mode.typed.end());
+    plan.stays_open = true;
+    return plan;
+}
+
+FeedPlan feed_plan(const FileInput&, std::string_view) { return {}; }
+FeedPlan feed_plan(const PathInput&, std::string_view) { return {}; }
+
+// Writes standard input as its plan says, while the child runs.
+class Feeder {
+public:
+    Feeder(int fd, FeedPlan plan, Clock::time_point start)
+        : fd_(fd), plan_(std::move(plan)), tail_(64 * 1024, plan_.endless_byte.value_or('\0')),
+          next_write_(start + plan_.pause) {
+        if (fd_ >= 0) ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+        if (plan_.writes.empty() && !plan_.endless_byte && !plan_.stays_open) close_fd(fd_);
+    }
+
+    // Adds the input to `fds` when it is to be written now, else brings `wake` to when it may be.
+    // A piece begun is written on at once; the next waits for its time and, through a pipe, until
+    // the child has read the pieces before it.
+    void poll_for(Clock::time_point now, std::vector<pollfd>& fds, Clock::time_point& wake) {
+        piece_due_ = pending_.empty() && next_piece_ < plan_.writes.size();
+        const bool feed = fd_ >= 0 && (!pending_.empty() || piece_due_ || plan_.endless_byte);
+        if (!feed) return;
+        const bool drained = !piece_due_ || !plan_.waits_for_drain || pipe_is_drained(fd_);
+        if (!piece_due_ || (now >= next_write_ && drained)) {
+            fds.push_back({fd_, POLLOUT, 0});
+        } else {
+            wake = std::min(wake, now >= next_write_ ? now + std::chrono::milliseconds(1) : next_write_);
+        }
+    }
+
+    bool owns(int fd) const noexcept { return fd >= 0 && fd == fd_; }
+
+    void write_some() {
+        if (piece_due_) pending_ = plan_.writes[next_piece_++];
+        const std::string_view chunk = pending_.empty() ? std::string_view(tail_) : pending_;
+        const ssize_t written = ::write(fd_, chunk.data(), chunk.size());
+        if (written < 0) {
+            if (errno != EAGAIN) close_fd(fd_);
+            return;
+        }
+        if (!pending_.empty()) pending_.remove_prefix(static_cast<std::size_t>(written));
+        if (!pending_.empty()) return;
+        next_write_ = Clock::now() + plan_.pause;
+        if (next_piece_ == plan_.writes.size() && !plan_.endless_byte && !plan_.stays_open) close_fd(fd_);
+    }
+
+    void close() { close_fd(fd_); }
+
+private:
+    int fd_;
+    FeedPlan plan_;
+    std::string tail_;
+    Clock::time_point next_write_;
+    std::size_t next_piece_ = 0;
+    std::string_view pending_;  // what is left of the piece being written
+    bool piece_due_ = false;
+};
+
+// Reads what the child writes on the pipes of its standard output and error.
+class Collector {
+public:
+    Collector(int out, int err, std::size_t prefilled, Clock::time_point drain_from)
+        : out_(out), err_(err), prefilled_(prefilled), drain_from_(drain_from) {}
+
+    // With both outputs in files there is nothing to see the end by but the child itself.
+    bool has_pipes() const noexcept { return out_ >= 0 || err_ >= 0; }
+
+    void poll_for(Clock::time_point now, std::vector<pollfd>& fds, Clock::time_point& wake) const {
+        if (out_ >= 0 && now >= drain_from_) fds.push_back({out_, POLLIN, 0});
+        if (out_ >= 0 && now < drain_from_) wake = std::min(wake, drain_from_);
+        if (err_ >= 0) fds.push_back({err_, POLLIN, 0});
+        if (!has_pipes()) wake = std::min(wake, now + std::chrono::milliseconds(5));
+    }
+
+    void read_some(int fd, ProcessResult& result) {
+        char buffer[65536];
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0 && fd == out_) {
+            // The bytes that filled the pipe come out first.
+            const std::size_t skipped = std::min(prefilled_, static_cast<std::size_t>(count));
+            prefilled_ -= skipped;
+            result.out.append(buffer + skipped, static_cast<std::size_t>(count) - skipped);
+        } else if (count > 0) {
+            result.err.append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0 || errno != EINTR) {
+            close_fd(fd == out_ ? out_ : err_);
+        }
+    }
+
+    void close() {
+        close_fd(out_);
+        close_fd(err_);
+    }
+
+private:
+    int out_;
+    int err_;
+    std::size_t prefilled_;
+    Clock::time_point drain_from_;
+};
+
+// The ends of the child's standard streams, and this side's.
+struct ChildStreams {
+    InputEnds in;
+    FeedPlan feed;
+    Pipe out;
+    Pipe err;
+    std::size_t prefilled = 0;  // what filled the standard-output pipe before the child started
+};
+
+// A pipe, or `path` opened for appending as the child's end of it.
+Pipe open_output(const std::optional<std::string>& path) {
+    return path ? Pipe{-1, open_or_fail(*path, O_WRONLY | O_APPEND)} : make_pipe();
+}
+
+ChildStreams open_streams(std::string_view input, const ProcessOptions& options) {
+    ChildStreams streams{std::visit([&](const auto& mode) { return open_input(mode, input); }, options.input),
+                         std::visit([&](const auto& mode) { return feed_plan(mode, input); }, options.input),
+                         open_output(options.stdout_path), open_output(options.stderr_path)};
+    if (options.stdout_full_for_ms && streams.out.read_end >= 0) {
+        make_nonblocking(streams.out.write_end);
+        streams.prefilled = fill_pipe(streams.out.write_end);
+    }
+    return streams;
+}
+
+// Feeds and collects until the child's outputs close (or, with both in files, it ends) or the
+// time is up, when it is killed; true when the child was reaped on the way, with its `status`.
+bool exchange(pid_t pid, Feeder& feeder, Collector& collector, Clock::time_point deadline, ProcessResult& result,
+              int& status) {
+    for (;;) {
+        if (!collector.has_pipes() && ::waitpid(pid, &status, WNOHANG) == pid) {
+            return true;
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            result.timed_out = true;
+            ::kill(pid, SIGKILL);
+            return false;
+        }
+        auto wake = deadline;
+        std::vector<pollfd> fds;
+        feeder.poll_for(now, fds, wake);
+        collector.poll_for(now, fds, wake);
+        if (::poll(fds.data(), fds.size(), milliseconds_until(wake)) < 0 && errno != EINTR) {
+            fail("poll");
+        }
+        for (const pollfd& entry : fds) {
+            if (entry.revents == 0) continue;
+            if (feeder.owns(entry.fd)) {
+                feeder.write_some();
+            } else {
+                collector.read_some(entry.fd, result);
+            }
+        }
+    }
+}
+
+void wait_for_end(pid_t pid, bool reaped, int status, ProcessResult& result) {
+    while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) {
+        result.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+}
+
 }  // namespace
 
 std::string program_path(const char* variable, const char* built_path) {
@@ -206,155 +433,30 @@ std::string_view expected_line_end() {
     return environment("COSTTOOLS_LINE_END") == "crlf" ? std::string_view("\r\n") : std::string_view("\n");
 }
 
-std::string line(std::string_view text) { return line(text, expected_line_end()); }
-
 ProcessResult run_process(const std::string& path, std::string_view input, const ProcessOptions& options) {
     // A child that stops reading must not kill this process with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
-
-    // Standard input: a path, a file of the input, a terminal or a pipe; `in.write_end` is where
-    // the input is written, when it is.
-    Pipe in;
-    int child_in = -1;
-    std::optional<TemporaryFile> input_file;
-    if (options.stdin_path) {
-        child_in = open_or_fail(*options.stdin_path, O_RDONLY);
-    } else if (options.input_from_file) {
-        input_file.emplace(input);
-        child_in = open_or_fail(input_file->path(), O_RDONLY);
-    } else if (options.stdin_terminal) {
-        const Terminal terminal = open_terminal();
-        in.write_end = terminal.typed_side;
-        child_in = terminal.child_side;
-    } else {
-        in = make_pipe();
-        child_in = in.read_end;
-        if (options.nonblocking_stdin) make_nonblocking(in.read_end);
-    }
-    Pipe out;
-    int child_out = -1;
-    std::size_t prefilled = 0;
-    if (options.stdout_path) {
-        child_out = open_or_fail(*options.stdout_path, O_WRONLY | O_APPEND);
-    } else {
-        out = make_pipe();
-        child_out = out.write_end;
-        if (options.stdout_full_for_ms) {
-            make_nonblocking(out.write_end);
-            prefilled = fill_pipe(out.write_end);
-        }
-    }
-    Pipe err;
-    int child_err = -1;
-    if (options.stderr_path) {
-        child_err = open_or_fail(*options.stderr_path, O_WRONLY | O_APPEND);
-    } else {
-        err = make_pipe();
-        child_err = err.write_end;
-    }
-
-    const pid_t pid = spawn(command_line(path, options), child_in, child_out, child_err);
-    ::close(child_in);
-    ::close(child_out);
-    ::close(child_err);
-    in.read_end = out.write_end = err.write_end = -1;
+    ChildStreams streams = open_streams(input, options);
+    const pid_t pid =
+        spawn(command_line(path, options), streams.in.child, streams.out.write_end, streams.err.write_end);
+    close_fd(streams.in.child);
+    close_fd(streams.out.write_end);
+    close_fd(streams.err.write_end);
     if (options.close_stdout) {
-        close_fd(out.read_end);
-    }
-    if (in.write_end >= 0) {
-        ::fcntl(in.write_end, F_SETFL, O_NONBLOCK);
+        close_fd(streams.out.read_end);
     }
 
-    ProcessResult result;
-    const std::vector<std::string> writes = input_writes(input, options);
-    std::size_t next_piece = 0;
-    std::string_view pending;  // what is left of the piece being written
-    const std::string tail(64 * 1024, options.endless_tail.value_or('\0'));
-    const bool input_goes_on = options.endless_tail || options.keep_stdin_open || options.stdin_terminal;
-    if (in.write_end >= 0 && writes.empty() && !input_goes_on) {
-        close_fd(in.write_end);
-    }
     const auto start = Clock::now();
-    const auto deadline = start + std::chrono::seconds(options.timeout_seconds);
-    const auto pause = std::chrono::milliseconds(options.input_pause_ms);
-    auto next_write = start + pause;
-    const auto drain_from = start + std::chrono::milliseconds(options.stdout_full_for_ms.value_or(0));
+    Feeder feeder(streams.in.write_end, std::move(streams.feed), start);
+    Collector collector(streams.out.read_end, streams.err.read_end, streams.prefilled,
+                        start + std::chrono::milliseconds(options.stdout_full_for_ms.value_or(0)));
+    ProcessResult result;
     int status = 0;
-    bool reaped = false;
-    for (;;) {
-        // With both outputs in files there is nothing to see the end by but the child itself.
-        if (out.read_end < 0 && err.read_end < 0) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) {
-                reaped = true;
-                break;
-            }
-        }
-        const auto now = Clock::now();
-        if (now >= deadline) {
-            result.timed_out = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        auto wake = deadline;
-        std::vector<pollfd> fds;
-        // A piece begun is written on at once; the next waits for its time and, through a pipe,
-        // until the child has read the pieces before it.
-        const bool piece_due = pending.empty() && next_piece < writes.size();
-        const bool feed = in.write_end >= 0 && (!pending.empty() || piece_due || options.endless_tail);
-        const bool drained = !piece_due || options.stdin_terminal || pipe_is_drained(in.write_end);
-        const bool feed_now = !piece_due || (now >= next_write && drained);
-        if (feed && feed_now) fds.push_back({in.write_end, POLLOUT, 0});
-        if (feed && !feed_now)
-            wake = std::min(wake, now >= next_write ? now + std::chrono::milliseconds(1) : next_write);
-        if (out.read_end >= 0 && now >= drain_from) fds.push_back({out.read_end, POLLIN, 0});
-        if (out.read_end >= 0 && now < drain_from) wake = std::min(wake, drain_from);
-        if (err.read_end >= 0) fds.push_back({err.read_end, POLLIN, 0});
-        if (out.read_end < 0 && err.read_end < 0) wake = std::min(wake, now + std::chrono::milliseconds(5));
-        if (::poll(fds.data(), fds.size(), milliseconds_until(wake)) < 0 && errno != EINTR) {
-            fail("poll");
-        }
-        for (const pollfd& entry : fds) {
-            if (entry.revents == 0) continue;
-            if (entry.fd == in.write_end) {
-                if (piece_due) pending = writes[next_piece++];
-                const std::string_view chunk = pending.empty() ? std::string_view(tail) : pending;
-                const ssize_t written = ::write(in.write_end, chunk.data(), chunk.size());
-                if (written < 0) {
-                    if (errno != EAGAIN) close_fd(in.write_end);
-                    continue;
-                }
-                if (!pending.empty()) pending.remove_prefix(static_cast<std::size_t>(written));
-                if (pending.empty()) next_write = Clock::now() + pause;
-                if (pending.empty() && next_piece == writes.size() && !input_goes_on) close_fd(in.write_end);
-                continue;
-            }
-            char buffer[65536];
-            const ssize_t count = ::read(entry.fd, buffer, sizeof buffer);
-            if (count > 0) {
-                if (entry.fd == out.read_end) {
-                    // The bytes that filled the pipe come out first.
-                    const std::size_t skipped = std::min(prefilled, static_cast<std::size_t>(count));
-                    prefilled -= skipped;
-                    result.out.append(buffer + skipped, static_cast<std::size_t>(count) - skipped);
-                } else {
-                    result.err.append(buffer, static_cast<std::size_t>(count));
-                }
-            } else if (count == 0 || errno != EINTR) {
-                close_fd(entry.fd == out.read_end ? out.read_end : err.read_end);
-            }
-        }
-    }
-    close_fd(in.write_end);
-    close_fd(out.read_end);
-    close_fd(err.read_end);
-
-    while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) {
-        result.status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
+    const bool reaped =
+        exchange(pid, feeder, collector, start + std::chrono::seconds(options.timeout_seconds), result, status);
+    feeder.close();
+    collector.close();
+    wait_for_end(pid, reaped, status, result);
     return result;
 }
 

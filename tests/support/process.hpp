@@ -7,52 +7,76 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace testing_support {
 
+// Standard input a pipe, the default. The input is written in writes of at most `piece_size` bytes
+// (0: all there is in one), then `pieces`, one write each; each write `pause_ms` after the last (the
+// first after the start) and no sooner than the child has read all before it, so that no read of
+// the child's takes bytes of two (a piece the pipe takes only part of is written on at once).
+struct PipeInput {
+    // After the writes the pipe is closed, the end of the input; or kept open, an input that never
+    // ends; or this byte is written on for as long as the child reads.
+    struct Closed {};
+    struct KeptOpen {};
+    struct Endless {
+        char byte;
+    };
+
+    std::vector<std::string> pieces{};
+    std::size_t piece_size = 0;
+    int pause_ms = 0;
+    // O_NONBLOCK belongs to the open pipe, so the child's descriptor has it too.
+    bool nonblocking = false;
+    std::variant<Closed, KeptOpen, Endless> after{};
+};
+
+// Standard input a regular file that holds the input, so that one read can take all of it.
+struct FileInput {};
+
+// Standard input this path opened for reading instead of the input (e.g. a directory, to make
+// reads fail).
+struct PathInput {
+    std::string path;
+};
+
+// Standard input a pseudo-terminal in canonical mode, without echo: the input and then `typed` are
+// typed on its other side, one write each, `pause_ms` apart, so that a line reaches the child
+// whole, and 0x04 (Ctrl-D) ends a line without a line end or, at the start of a line, is a read of
+// nothing, the end of the input. The terminal stays open until the child ends.
+struct TerminalInput {
+    std::vector<std::string> typed{};
+    int pause_ms = 0;
+};
+
+using StandardInput = std::variant<PipeInput, FileInput, PathInput, TerminalInput>;
+
+// Limits set for the child before the program starts (through run_limited): RLIMIT_AS,
+// RLIMIT_FSIZE and RLIMIT_STACK in bytes (soft and hard), and RLIMIT_NOFILE's soft limit; unset:
+// as they are.
+struct Limits {
+    std::optional<std::uint64_t> address_space;
+    std::optional<std::uint64_t> file_size;
+    std::optional<std::uint64_t> descriptors;
+    std::optional<std::uint64_t> stack;
+};
+
 struct ProcessOptions {
     // The arguments after the program's name.
     std::vector<std::string> arguments;
-    // Open this path as standard input instead of a pipe (e.g. a directory, to make reads fail).
-    std::optional<std::string> stdin_path;
-    // Standard input a regular file that holds the input, so that one read can take all of it.
-    bool input_from_file = false;
-    // Standard input a pseudo-terminal in canonical mode, without echo: the input is typed on
-    // its other side, so that a line reaches the child whole, and 0x04 (Ctrl-D) ends a line
-    // without a line end or, at the start of a line, is a read of nothing, the end of the input.
-    // The terminal stays open until the child ends.
-    bool stdin_terminal = false;
+    StandardInput input{};
     // Open this path for appending as standard output instead of a pipe (e.g. /dev/full).
     std::optional<std::string> stdout_path;
     // Open this path for appending as standard error instead of a pipe.
     std::optional<std::string> stderr_path;
     // Close the reading end of the standard-output pipe before the child starts.
     bool close_stdout = false;
-    // After the input, these pieces, one write each, each one `input_pause_ms` after the last and,
-    // through a pipe, no sooner than the child has read all before it, so that no read of the
-    // child's takes bytes of two (a piece the pipe takes only part of is written on at once).
-    std::vector<std::string> input_pieces;
-    // After the input, keep writing this byte for as long as the child reads.
-    std::optional<char> endless_tail;
-    // After the input, keep standard input open: the input never ends.
-    bool keep_stdin_open = false;
-    // Standard input a non-blocking pipe. O_NONBLOCK belongs to the open pipe, so the child's
-    // descriptor has it too.
-    bool nonblocking_stdin = false;
-    // A slow writer: the input in writes of at most `input_piece` bytes (0: all there is), each
-    // one `input_pause_ms` after the last (the first after the start), as the pieces above.
-    std::size_t input_piece = 0;
-    int input_pause_ms = 0;
     // Standard output a non-blocking pipe that is full when the child starts and is drained only
     // this many milliseconds later. What filled it is not part of ProcessResult::out.
     std::optional<int> stdout_full_for_ms;
-    // Limits set for the child before the program starts: RLIMIT_AS, RLIMIT_FSIZE and RLIMIT_STACK
-    // in bytes (soft and hard), and RLIMIT_NOFILE's soft limit.
-    std::optional<std::uint64_t> address_space_limit;
-    std::optional<std::uint64_t> file_size_limit;
-    std::optional<std::uint64_t> descriptor_limit;
-    std::optional<std::uint64_t> stack_limit;
+    Limits limits{};
     // Kill the child after this many seconds.
     int timeout_seconds = 60;
 };
@@ -96,9 +120,6 @@ bool sees_linux_streams();
 
 // The line end the programs under test write: CR LF when COSTTOOLS_LINE_END is "crlf", else LF.
 std::string_view expected_line_end();
-
-// `text` followed by the expected line end.
-std::string line(std::string_view text);
 
 // A file in the temporary folder with the given contents, removed again with this object.
 class TemporaryFile {

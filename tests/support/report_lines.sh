@@ -3,8 +3,9 @@
 # linecost fail in turn, running LINECOST (through COSTTOOLS_RUNNER when that is set), and
 # requires ADDR2LINE to turn every address of the report, added to IMAGE_BASE, into the function
 # and source line of the check that failed and of each call that led to it, as the documentation
-# tells a user to. The expected lines are found in the sources by the text of the check or the
-# call, so that they follow the code. Each failure is made twice, and must give the same report.
+# tells a user to. The expected lines are found in the sources by the markers that end them
+# (`// check: NAME` and `// call: FUNCTION`), so that they follow the code whatever its text.
+# Each failure is made twice, and must give the same report.
 #
 # FAILING_INPUT and RUN_LIMITED are the test helpers that make a read fail after given bytes and
 # run a program under a file-size limit. The row that needs the limit runs only where the limit
@@ -21,46 +22,47 @@ runner=()
 linux_streams=1
 [[ -n ${COSTTOOLS_RUNNER:-} && -z ${COSTTOOLS_RUNNER_SHARES_KERNEL:-} ]] && linux_streams=0
 
-# Who calls each traced function: the function, its file and the text of the call.
+# Who calls each traced function: the function, and the file whose `// call: FUNCTION` marks the call.
 declare -A caller=(
-    [read_numbers]='solve_traced|linecost/run.cpp|read_numbers(streams, instance)'
-    [read_symbols]='solve_traced|linecost/run.cpp|read_symbols(streams, instance)'
-    [fits_table]='solve_traced|linecost/run.cpp|fits_table(streams, instance)'
-    [write_answer]='solve_traced|linecost/run.cpp|write_answer(streams, '
-    [print]='run_program|linecost/run.cpp|return print(trace, command.request, '
-    [solve_traced]='run_program|linecost/run.cpp|return solve_traced('
-    [run_program]='main|linecost/main.cpp|linecost::run_program('
+    [read_numbers]='solve_traced|linecost/run.cpp'
+    [read_symbols]='solve_traced|linecost/run.cpp'
+    [fits_table]='solve_traced|linecost/run.cpp'
+    [write_answer]='solve_traced|linecost/run.cpp'
+    [print]='run_program|linecost/run.cpp'
+    [solve_traced]='run_program|linecost/run.cpp'
+    [run_program]='main|linecost/main.cpp'
 )
 
 # One row per check: its name; how the run is made to fail there (a malformed input on a pipe,
 # a read that fails after the input, standard output on /dev/full, an output file with room for
 # one byte, or an option with standard output on /dev/full); the input, as printf's format, or
 # the option; the status, as an extended regular expression (a failed read ends with its error
-# number, which is 5 here and another number under wine); the function and the text of the
-# check, in linecost/run.cpp.
+# number, which is 5 here and another number under wine); the function and the check's marker
+# (`// check: NAME`) in linecost/run.cpp. A line holds one check and ends with its marker, so two
+# checks never share the line a report names.
 rows=(
-    'symbol_count|pipe|x\n|106|read_numbers|read_number(instance.symbol_count)'
-    'cross_cost|pipe|2 x 3\n|106|read_numbers|read_number(instance.cross_cost)'
-    'switch_cost|pipe|2 10 3x\n|106|read_numbers|read_number(instance.switch_cost)'
-    'switch_cost, at the end of the input|pipe|2 10|106|read_numbers|read_number(instance.switch_cost)'
-    'the rest of line 1|failing|1 1 1 |[0-9]+|read_numbers|reader.discard_rest_of_line()'
-    'the symbol line|failing|1 1 1\n|[0-9]+|read_symbols|streams.reader.read_line('
-    'the line end of the symbol line|failing|1 1 1\n0\r|[0-9]+|read_symbols|streams.reader.consume_line_end()'
-    'a negative symbol_count|pipe|-1 1 1\n\n|201|fits_table|instance.symbol_count >= 0'
-    'symbol_count beyond the table|pipe|100001 1 1\n0\n|201|fits_table|instance.symbol_count <= '
-    'a line shorter than symbol_count|pipe|5 1 1\n0000\n|201|fits_table|instance.line.length >= '
-    'the number of the answer|full|1 1 1\n0\n|101|write_answer|line.number()'
-    'the line end of the answer|limited|1 1 1\n0\n|101|write_answer|line_end)'
-    'the text of --help|option|--help|101|print|failed(trace, write_status(error))'
-    'the text of --version|option|--version|101|print|failed(trace, write_status(error))'
+    'symbol_count|pipe|x\n|106|read_numbers|symbol_count'
+    'cross_cost|pipe|2 x 3\n|106|read_numbers|cross_cost'
+    'switch_cost|pipe|2 10 3x\n|106|read_numbers|switch_cost'
+    'switch_cost, at the end of the input|pipe|2 10|106|read_numbers|switch_cost'
+    'the rest of line 1|failing|1 1 1 |[0-9]+|read_numbers|rest_of_line_1'
+    'the symbol line|failing|1 1 1\n|[0-9]+|read_symbols|symbol_line'
+    'the line end of the symbol line|failing|1 1 1\n0\r|[0-9]+|read_symbols|symbol_line_end'
+    'a negative symbol_count|pipe|-1 1 1\n\n|201|fits_table|count_not_negative'
+    'symbol_count beyond the table|pipe|100001 1 1\n0\n|201|fits_table|count_within_table'
+    'a line shorter than symbol_count|pipe|5 1 1\n0000\n|201|fits_table|line_holds_count'
+    'the number of the answer|full|1 1 1\n0\n|101|write_answer|answer_number'
+    'the line end of the answer|limited|1 1 1\n0\n|101|write_answer|answer_line_end'
+    'the text of --help|option|--help|101|print|help_or_version_text'
+    'the text of --version|option|--version|101|print|help_or_version_text'
 )
 
-# The number of the first line of FILE that holds TEXT, after the line where the definition of
-# FUNCTION begins.
-line_in() {
-    awk -v function_name="$2" -v text="$3" '
-        !inside && $0 !~ /^[ \t\/]/ && (index($0, " " function_name "(") || index($0, function_name "(") == 1) { inside = 1 }
-        inside && index($0, text) { print NR; exit }
+# The number of the line of FILE that ends with the marker `// KIND: NAME` (KIND check or call);
+# nothing, and a failure, unless exactly one line does.
+marked_line() {
+    awk -v marker="// $2: $3" '
+        length($0) >= length(marker) && substr($0, length($0) - length(marker) + 1) == marker { found = found " " NR }
+        END { if (split(found, lines, " ") != 1) exit 1; print lines[1] }
     ' "$sources/$1"
 }
 
@@ -105,7 +107,7 @@ check_address() {
 
 # Checks one row: the report, the same in two runs, names the check and every call on the way.
 check_row() {
-    local row=$1 how=$2 input=$3 status=$4 function_name=$5 text=$6 first second
+    local row=$1 how=$2 input=$3 status=$4 function_name=$5 marker=$6 first second
     first=$(run_row "$how" "$input")
     second=$(run_row "$how" "$input")
     if [[ $first != "$second" ]]; then
@@ -121,10 +123,10 @@ check_row() {
     fi
     # The location, again on the line under the heading, then one line per call, innermost first.
     offsets="${heading#* }"$'\n'"$offsets"
-    local expected=("$function_name|linecost/run.cpp|$text" "$function_name|linecost/run.cpp|$text")
+    local expected=("$function_name|linecost/run.cpp|check|$marker" "$function_name|linecost/run.cpp|check|$marker")
     local at=$function_name
     while [[ -n ${caller[$at]:-} ]]; do
-        expected+=("${caller[$at]}")
+        expected+=("${caller[$at]}|call|$at")
         at=${caller[$at]%%|*}
     done
     mapfile -t offsets <<<"$offsets"
@@ -132,13 +134,12 @@ check_row() {
         printf 'report_lines: %s: %d addresses, not %d:\n%s\n' "$row" "${#offsets[@]}" "${#expected[@]}" "$first" >&2
         return 1
     fi
-    local i failed=0 callee file call line
+    local i failed=0 callee file kind name line
     for i in "${!offsets[@]}"; do
-        IFS='|' read -r callee file call <<<"${expected[$i]}"
+        IFS='|' read -r callee file kind name <<<"${expected[$i]}"
         # The check lies in the function it names; a call lies in the function that makes it.
-        line=$(line_in "$file" "$callee" "$call")
-        if [[ -z $line ]]; then
-            printf 'report_lines: %s: no "%s" in %s after %s\n' "$row" "$call" "$file" "$callee" >&2
+        if ! line=$(marked_line "$file" "$kind" "$name"); then
+            printf 'report_lines: %s: not one line of %s ends with "// %s: %s"\n' "$row" "$file" "$kind" "$name" >&2
             return 1
         fi
         check_address "$row" "${offsets[$i]}" "$callee" "$file" "$line" || failed=1
@@ -148,27 +149,14 @@ check_row() {
 }
 
 failures=0 checked=0
-# Two checks on one source line would give two failures one line in a report: each check's text
-# must stand on a line of its own.
-declare -A check_at=()
 for entry in "${rows[@]}"; do
-    IFS='|' read -r row how input status function_name text <<<"$entry"
-    line=$(line_in linecost/run.cpp "$function_name" "$text")
-    other=${check_at[$line]:-}
-    if [[ -n $other && $other != "$text" ]]; then
-        printf 'report_lines: "%s" and "%s" share line %s of linecost/run.cpp\n' "$other" "$text" "$line" >&2
-        failures=$((failures + 1))
-    fi
-    check_at[$line]=$text
-done
-for entry in "${rows[@]}"; do
-    IFS='|' read -r row how input status function_name text <<<"$entry"
+    IFS='|' read -r row how input status function_name marker <<<"$entry"
     if [[ $how == limited ]] && ((!linux_streams)); then
         echo "report_lines: skipped: $row: the file-size limit would fall on the runner"
         continue
     fi
     checked=$((checked + 1))
-    check_row "$row" "$how" "$input" "$status" "$function_name" "$text" || failures=$((failures + 1))
+    check_row "$row" "$how" "$input" "$status" "$function_name" "$marker" || failures=$((failures + 1))
 done
 echo "report_lines: $checked checks, $failures failed"
 ((checked > 0 && failures == 0))

@@ -10,22 +10,22 @@
 #include <ostream>
 #include <string>
 
-#include "costcore/cpu_features.hpp"
+#include "dispatch/variant_table.hpp"
 
-namespace costcore {
+namespace dispatch {
 
 template <typename Function>
 void PrintTo(const Variant<Function>& variant, std::ostream* out) {
     *out << variant.name;
 }
 
-}  // namespace costcore
+}  // namespace dispatch
 
 namespace testing_support {
 
 // The fixture of such a test: a variant this processor cannot run is skipped.
 template <typename Function>
-class VariantTest : public ::testing::TestWithParam<costcore::Variant<Function>> {
+class VariantTest : public ::testing::TestWithParam<dispatch::Variant<Function>> {
 protected:
     void SetUp() override {
         if (!this->GetParam().runs_here) {
@@ -36,7 +36,7 @@ protected:
 
 // The entry's name: the variant's, with '.' made '_' (which test names cannot hold).
 template <typename Function>
-std::string variant_test_name(const ::testing::TestParamInfo<costcore::Variant<Function>>& info) {
+std::string variant_test_name(const ::testing::TestParamInfo<dispatch::Variant<Function>>& info) {
     std::string name(info.param.name);
     std::replace(name.begin(), name.end(), '.', '_');
     return name;

@@ -1,6 +1,8 @@
 // The one line each program prints: the answer in decimal and the platform's line end.
 #pragma once
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -23,32 +25,12 @@ struct AnswerLine {
 };
 
 // The value as a plain decimal integer (a '-' when negative, nothing else) and the line end.
-constexpr AnswerLine format_answer_line(std::int64_t value) noexcept {
+inline AnswerLine format_answer_line(std::int64_t value) noexcept {
     AnswerLine line{};
-    // Work on the magnitude in unsigned arithmetic: -INT64_MIN does not exist as a signed value.
-    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
-    if (value < 0) {
-        magnitude = 0 - magnitude;
-    }
-    char digits[answer_line_capacity];
-    std::size_t digit_count = 0;
-    do {
-        digits[digit_count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-
-    std::size_t size = 0;
-    if (value < 0) {
-        line.text[size++] = '-';
-    }
-    while (digit_count != 0) {
-        line.text[size++] = digits[--digit_count];
-    }
-    line.number_size = size;
-    for (const char c : line_end) {
-        line.text[size++] = c;
-    }
-    line.size = size;
+    char* const number_end = std::to_chars(line.text, line.text + answer_line_capacity, value).ptr;
+    line.number_size = static_cast<std::size_t>(number_end - line.text);
+    std::copy(line_end.begin(), line_end.end(), number_end);
+    line.size = line.number_size + line_end.size();
     return line;
 }
 

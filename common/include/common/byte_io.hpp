@@ -57,6 +57,11 @@ IoResult read_some(Input& input, char* buffer, std::size_t capacity);
 // passed on nothing without saying why).
 int write_all(Output& output, std::string_view data);
 
+// Where every read buffer of the programs starts: on a page boundary. On some cores read(2) into
+// a buffer a few bytes past a page boundary costs the kernel much more than into an aligned one,
+// and a heap block starts 16 bytes in (bench/read_offset measures it; docs/benchmarks.md).
+inline constexpr std::size_t read_buffer_alignment = 4096;
+
 // An Input read through a buffer the caller owns, for a reader that looks at the bytes read and
 // not yet taken, [next(), end()), and takes them as it goes. The end of the input, or a failed
 // read, is read once: after it the input is not asked again, for what a terminal gives after its

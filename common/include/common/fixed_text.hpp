@@ -12,6 +12,8 @@
 
 namespace common {
 
+enum class HexLetters { lower, upper };
+
 template <std::size_t Capacity>
 class FixedText {
 public:
@@ -28,6 +30,30 @@ public:
     // In decimal, with a '-' when negative.
     FixedText& append_decimal(std::int64_t value) noexcept { return append_integer(value); }
     FixedText& append_decimal(std::uint64_t value) noexcept { return append_integer(value); }
+
+    // The last `digits` hexadecimal digits of `value`, leading zeros included.
+    FixedText& append_hex(std::uint64_t value, int digits, HexLetters letters) noexcept {
+        const std::string_view table = letters == HexLetters::lower ? "0123456789abcdef" : "0123456789ABCDEF";
+        for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+            append(table[(value >> shift) & 0xf]);
+        }
+        return *this;
+    }
+
+    // Bytes a program quotes from its input or its command line, so that any byte can be told
+    // from the text around it: printable ASCII as it is, but for '"' and '\\', and those two and
+    // every other byte as \xHH, two lower-case hexadecimal digits.
+    FixedText& append_escaped(std::string_view bytes) noexcept {
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte < 0x7f && byte != '"' && byte != '\\') {
+                append(c);
+            } else {
+                append("\\x").append_hex(byte, 2, HexLetters::lower);
+            }
+        }
+        return *this;
+    }
 
     // Ends the line with the platform's line end, cutting the line short when that is the only
     // way to make room for it: a line that was cut still ends.

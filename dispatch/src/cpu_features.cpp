@@ -1,16 +1,16 @@
-#include "costcore/cpu_features.hpp"
+#include "dispatch/cpu_features.hpp"
 
-#if COSTCORE_CPU_FEATURES_FROM_GLIBC
+#if COSTTOOLS_CPU_FEATURES_FROM_GLIBC
 #include <sys/platform/x86.h>
 #endif
 
-namespace costcore {
+namespace dispatch {
 
 namespace {
 
 CpuFeatures detect() noexcept {
     CpuFeatures features;
-#if COSTCORE_CPU_FEATURES_FROM_GLIBC
+#if COSTTOOLS_CPU_FEATURES_FROM_GLIBC
     // What the C library found at start-up for its own string functions: asking it costs nothing,
     // where each CPUID instruction of the compiler's own check costs a trap to the hypervisor in a
     // virtual machine.
@@ -20,7 +20,7 @@ CpuFeatures detect() noexcept {
     features.avx2 = CPU_FEATURE_ACTIVE(AVX2);
     features.avx512 =
         features.avx2 && CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512VL);
-#elif COSTCORE_X86_LOOPS
+#elif COSTTOOLS_X86_LOOPS
     // The compiler's run-time library fills its feature table from a constructor of its own, which
     // may not have run yet when this is reached from another constructor. Like the C library, it
     // reports AVX2 and AVX-512 only where the operating system saves their registers.
@@ -40,4 +40,4 @@ const CpuFeatures& cpu_features() noexcept {
     return features;
 }
 
-}  // namespace costcore
+}  // namespace dispatch

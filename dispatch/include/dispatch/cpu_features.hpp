@@ -1,33 +1,29 @@
 // What the processor offers of the instruction sets that the faster loops are written for. Each of
 // those loops is compiled for its own instruction set alone (a target attribute on the function),
 // so the build itself stays at the baseline of its architecture, and a loop is only run where the
-// processor says it can be: each table of variants (advance_rows', linecost's line-stop scans,
-// streamcost's white-space scans) names its loops and says which of them run here.
+// processor says it can be: its row of a VariantTable (dispatch/variant_table.hpp) says so.
 #pragma once
 
 // The x86-64 loops use GCC's and Clang's target attributes and __builtin_cpu_supports. MinGW is
 // left out: its compiler does not keep the stack aligned to 32 bytes for spilled AVX registers,
 // so there the portable loops are all there is.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(_WIN32)
-#define COSTCORE_X86_LOOPS 1
+#define COSTTOOLS_X86_LOOPS 1
 #else
-#define COSTCORE_X86_LOOPS 0
+#define COSTTOOLS_X86_LOOPS 0
 #endif
 
 // Where the C library keeps what it found of the processor at start-up and the compiler takes its
 // C header as C++ (glibc 2.33 on, with GCC; Clang does not accept the header's _Bool), the
 // features are read from there: that costs no CPUID instruction, and it follows what
 // GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,... turns off. Elsewhere the compiler's own check finds them.
-#if COSTCORE_X86_LOOPS && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
-#define COSTCORE_CPU_FEATURES_FROM_GLIBC 1
+#if COSTTOOLS_X86_LOOPS && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#define COSTTOOLS_CPU_FEATURES_FROM_GLIBC 1
 #else
-#define COSTCORE_CPU_FEATURES_FROM_GLIBC 0
+#define COSTTOOLS_CPU_FEATURES_FROM_GLIBC 0
 #endif
 
-#include <span>
-#include <string_view>
-
-namespace costcore {
+namespace dispatch {
 
 struct CpuFeatures {
     bool sse42 = false;  // SSE4.2, which brings the signed 64-bit comparison (pcmpgtq)
@@ -41,27 +37,4 @@ struct CpuFeatures {
 // This processor's features, found on the first call; all false where no x86 loop is compiled.
 const CpuFeatures& cpu_features() noexcept;
 
-// One entry of a table of variants: a function compiled for an instruction set, its name, and
-// whether this processor has that instruction set. Every table puts the portable variant first,
-// which runs everywhere, and then each one that needs more of the processor after those it is
-// faster than.
-template <typename Function>
-struct Variant {
-    std::string_view name;
-    Function* function;
-    bool runs_here;
-};
-
-// The last of `variants` that this processor runs: the fastest.
-template <typename Function>
-const Variant<Function>& last_that_runs_here(std::span<const Variant<Function>> variants) noexcept {
-    const Variant<Function>* chosen = &variants.front();
-    for (const Variant<Function>& variant : variants) {
-        if (variant.runs_here) {
-            chosen = &variant;
-        }
-    }
-    return *chosen;
-}
-
-}  // namespace costcore
+}  // namespace dispatch
