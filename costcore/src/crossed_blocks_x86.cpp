@@ -13,12 +13,6 @@
 #include "block_workspace.hpp"
 #include "range_check.hpp"
 
-// The body takes and returns 256- and 512-bit vectors in helpers without a target of their own;
-// GCC warns (at the end of the file) that such a function's calling convention differs between
-// builds. Each is inlined into a variant with its target and has internal linkage, so no call of
-// one ever crosses a calling convention.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace costcore::crossed_blocks {
 
 namespace {
@@ -55,8 +49,8 @@ struct Lanes<32> {
     static constexpr std::size_t count = 4;
     // The two entries from `pair` on in every pair of lanes: one broadcast load (vbroadcasti128),
     // where GCC makes the same shuffle in vector extensions a load and a vpermq.
-    [[gnu::target(COSTCORE_TARGET_AVX2)]] static inline Sums repeat_pair(const Cost* pair) noexcept {
-        return reinterpret_cast<Sums>(
+    [[gnu::target(COSTCORE_TARGET_AVX2)]] static inline void repeat_pair(const Cost* pair, Sums& repeated) noexcept {
+        repeated = reinterpret_cast<Sums>(
             _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pair))));
     }
 };
@@ -66,11 +60,11 @@ struct Lanes<64> {
     using Cells = Cost __attribute__((vector_size(64)));
     using Halves = std::uint32_t __attribute__((vector_size(64)));
     static constexpr std::size_t count = 8;
-    [[gnu::target(COSTCORE_TARGET_AVX512)]] static inline Sums repeat_pair(const Cost* pair) noexcept {
+    [[gnu::target(COSTCORE_TARGET_AVX512)]] static inline void repeat_pair(const Cost* pair, Sums& repeated) noexcept {
         using Pair = std::uint64_t __attribute__((vector_size(16)));
         Pair loaded;
         std::memcpy(&loaded, pair, sizeof loaded);
-        return __builtin_shufflevector(loaded, loaded, 0, 1, 0, 1, 0, 1, 0, 1);
+        repeated = __builtin_shufflevector(loaded, loaded, 0, 1, 0, 1, 0, 1, 0, 1);
     }
 };
 
@@ -84,46 +78,49 @@ struct PairedStart {
     typename Lanes<Bytes>::Sums swapped;
 };
 
-// The cells of each pair of lanes swapped: r1, r0, r1, r0, ... from r0, r1, r0, r1, ....
+// `start` carrying the row r0, r1, r0, r1, ... and its copy with the cells of each pair of lanes
+// swapped, r1, r0, r1, r0, .... The swap as 32-bit lanes, so that the shuffle stays within each
+// 128-bit lane: vpshufd, where GCC makes the same shuffle of 64-bit lanes a vpermq, which takes
+// longer on the chain.
 template <std::size_t Bytes>
-[[gnu::always_inline]] inline typename Lanes<Bytes>::Sums swap_pairs(typename Lanes<Bytes>::Sums row) noexcept {
-    // As 32-bit lanes, so that the shuffle stays within each 128-bit lane: vpshufd, which takes a
-    // cycle, where GCC makes the same shuffle of 64-bit lanes a vpermq, which takes more.
+[[gnu::always_inline]] inline void carry(PairedStart<Bytes>& start, const typename Lanes<Bytes>::Sums& row) noexcept {
+    using Sums = typename Lanes<Bytes>::Sums;
     using Halves = typename Lanes<Bytes>::Halves;
     const auto halves = reinterpret_cast<Halves>(row);
+    start.row = row;
     if constexpr (Lanes<Bytes>::count == 4) {
-        return reinterpret_cast<typename Lanes<Bytes>::Sums>(
-            __builtin_shufflevector(halves, halves, 2, 3, 0, 1, 6, 7, 4, 5));
+        start.swapped = reinterpret_cast<Sums>(__builtin_shufflevector(halves, halves, 2, 3, 0, 1, 6, 7, 4, 5));
     } else {
-        return reinterpret_cast<typename Lanes<Bytes>::Sums>(
+        start.swapped = reinterpret_cast<Sums>(
             __builtin_shufflevector(halves, halves, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
     }
 }
 
 // The start row {r0, r1} as the loops carry it.
 template <std::size_t Bytes>
-[[gnu::always_inline]] inline PairedStart<Bytes> paired_start(CostRow start) noexcept {
+[[gnu::always_inline]] inline void carry_row(PairedStart<Bytes>& start, CostRow row) noexcept {
     using Sums = typename Lanes<Bytes>::Sums;
-    const Sums r0 = Sums{} + static_cast<std::uint64_t>(start.cell[0]);
-    const Sums r1 = Sums{} + static_cast<std::uint64_t>(start.cell[1]);
-    Sums row;
+    const Sums r0 = Sums{} + static_cast<std::uint64_t>(row.cell[0]);
+    const Sums r1 = Sums{} + static_cast<std::uint64_t>(row.cell[1]);
     if constexpr (Lanes<Bytes>::count == 4) {
-        row = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
+        carry(start, __builtin_shufflevector(r0, r1, 0, 4, 2, 6));
     } else {
-        row = __builtin_shufflevector(r0, r1, 0, 8, 2, 10, 4, 12, 6, 14);
+        carry(start, __builtin_shufflevector(r0, r1, 0, 8, 2, 10, 4, 12, 6, 14));
     }
-    return PairedStart<Bytes>{row, swap_pairs<Bytes>(row)};
 }
 
-// Lane by lane min(start.row + same, start.swapped + other).
+// Lane by lane min(start.row + same, start.swapped + other), into `least`. Vectors go in and out
+// by reference: these helpers have no target of their own, and a vector passed by value would
+// take another calling convention than the variant's (Clang refuses it).
 template <std::size_t Bytes>
-[[gnu::always_inline]] inline typename Lanes<Bytes>::Cells crossed_minimum(const PairedStart<Bytes>& start,
-                                                                           typename Lanes<Bytes>::Sums same,
-                                                                           typename Lanes<Bytes>::Sums other) noexcept {
+[[gnu::always_inline]] inline void crossed_minimum(const PairedStart<Bytes>& start,
+                                                   const typename Lanes<Bytes>::Sums& same,
+                                                   const typename Lanes<Bytes>::Sums& other,
+                                                   typename Lanes<Bytes>::Cells& least) noexcept {
     using Cells = typename Lanes<Bytes>::Cells;
     const auto via_same = reinterpret_cast<Cells>(start.row + same);
     const auto via_other = reinterpret_cast<Cells>(start.swapped + other);
-    return via_same > via_other ? via_other : via_same;
+    least = via_same > via_other ? via_other : via_same;
 }
 
 // Writes four rows from `out` on from a half block's lanes of the tables.
@@ -136,7 +133,8 @@ template <std::size_t Bytes>
         Sums other_lanes;
         std::memcpy(&same_lanes, same + lane, sizeof same_lanes);
         std::memcpy(&other_lanes, other + lane, sizeof other_lanes);
-        const auto rows = crossed_minimum(start, same_lanes, other_lanes);
+        typename Lanes<Bytes>::Cells rows;
+        crossed_minimum(start, same_lanes, other_lanes, rows);
         std::memcpy(out + lane / 2, &rows, sizeof rows);
     }
 }
@@ -150,10 +148,13 @@ template <std::size_t Bytes>
     const std::size_t near = pattern % near_pattern_count;
     write_crossed_rows(out, start, tables.near_same[near].data(), tables.near_other[near].data());
     write_crossed_rows(out + 4, start, tables.far_same[pattern].data(), tables.far_other[pattern].data());
-    const auto next = reinterpret_cast<typename Lanes<Bytes>::Sums>(
-        crossed_minimum(start, Lanes<Bytes>::repeat_pair(tables.far_same[pattern].data() + last_row),
-                        Lanes<Bytes>::repeat_pair(tables.far_other[pattern].data() + last_row)));
-    start = PairedStart<Bytes>{next, swap_pairs<Bytes>(next)};
+    typename Lanes<Bytes>::Sums last_same;
+    typename Lanes<Bytes>::Sums last_other;
+    Lanes<Bytes>::repeat_pair(tables.far_same[pattern].data() + last_row, last_same);
+    Lanes<Bytes>::repeat_pair(tables.far_other[pattern].data() + last_row, last_other);
+    typename Lanes<Bytes>::Cells next;
+    crossed_minimum(start, last_same, last_other, next);
+    carry(start, reinterpret_cast<typename Lanes<Bytes>::Sums>(next));
 }
 
 // Writes rows[1 .. 8 * blocks] from rows[0] in blocks of eight, 64 symbols' kinds at a time, the
@@ -162,7 +163,8 @@ template <std::size_t Bytes>
 template <std::size_t Bytes, typename Kinds>
 [[gnu::always_inline]] inline void run_crossed_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
                                                       const CrossedEightTables& tables) noexcept {
-    PairedStart<Bytes> start = paired_start<Bytes>(rows[0]);
+    PairedStart<Bytes> start;
+    carry_row(start, rows[0]);
     constexpr std::size_t word_blocks = blocks_per_kind_word;
     constexpr std::size_t word_symbols = word_blocks * block_size;
     const std::size_t whole_words = blocks / word_blocks;
