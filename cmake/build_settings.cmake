@@ -61,6 +61,19 @@ if(COSTTOOLS_WARNINGS_AS_ERRORS)
     target_compile_options(costtools_warnings INTERFACE -Werror)
 endif()
 
+# A frame guard for the product (costcore, common, the programs and their libraries), which link
+# this: a function whose frame exceeds 4 KiB fails a developer's or CI's build, so that no large
+# local comes back unseen (stack-clash probing touches a whole frame on entry, and the programs
+# must run under a 16 KiB stack; tables and buffers belong in static, owned or mapped memory).
+# Only where warnings are errors, never in a packager's build. Not in sanitizer builds: their
+# frames hold AddressSanitizer's red zones besides the code's own locals, and the dev build
+# checks the same code's frames as they ship. An exception names itself in the code with its
+# reason, around the one function (#pragma GCC diagnostic ignored "-Wframe-larger-than=").
+add_library(costtools_frame_guard INTERFACE)
+if(COSTTOOLS_WARNINGS_AS_ERRORS AND NOT COSTTOOLS_SANITIZERS)
+    target_compile_options(costtools_frame_guard INTERFACE -Wframe-larger-than=4096)
+endif()
+
 # Debug information in every build: linecost's failure report gives code offsets, and addr2line
 # needs the line table to name them. The Debian package moves it into its debug package.
 add_compile_options(-g)

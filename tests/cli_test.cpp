@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_cases.hpp"
+#include "costcore/recurrence.hpp"
 #include "page_diagnostics.hpp"
 #include "process.hpp"
 #include "streamcost/run.hpp"
@@ -534,5 +535,73 @@ TEST_P(AddressSpaceLimits, Run) {
     expect_case(GetParam());
 }
 INSTANTIATE_TEST_SUITE_P(Cli, AddressSpaceLimits, testing::ValuesIn(address_space_limit_rows()), row_name);
+
+// The least stack both programs run under, the manual pages' figure: every path of the recurrence
+// (the blocks, long enough for blocks of eight; the huge cross_cost; the wrapping loop), a short
+// instance and each program's failure. CTest runs this table also as on processors without
+// AVX-512, AVX2 or SSE4.2 (GLIBC_TUNABLES, tests/CMakeLists.txt), so every variant runs here.
+constexpr std::uint64_t least_stack_kib = 16;
+
+std::string stack_instance(std::size_t count, costcore::Cost cross_cost, costcore::Cost switch_cost) {
+    std::string symbols(count, '0');
+    for (std::size_t i = 0; i < count; ++i) {
+        symbols[i] = (i * i + i / 7) % 5 < 2 ? '1' : '0';
+    }
+    return std::to_string(count) + " " + std::to_string(cross_cost) + " " + std::to_string(switch_cost) + "\n" +
+           symbols + "\n";
+}
+
+// The instance's answer, one advance_row a symbol.
+ExpectedRun stack_answer(std::size_t count, costcore::Cost cross_cost, costcore::Cost switch_cost) {
+    const std::string input = stack_instance(count, cross_cost, switch_cost);
+    costcore::CostRow row = costcore::initial_row(switch_cost);
+    for (std::size_t i = input.size() - 1 - count; i < input.size() - 1; ++i) {
+        row = costcore::advance_row(row, static_cast<unsigned char>(input[i]), cross_cost, switch_cost);
+    }
+    return answer(std::to_string(costcore::final_cost(row)));
+}
+
+std::vector<CliCase> stack_limit_rows() {
+    struct Costs {
+        std::string_view name;
+        costcore::Cost cross_cost;
+        costcore::Cost switch_cost;
+    };
+    // clang-format off
+    const Costs costs[] = {
+        {"in range", 3, 1},
+        {"a huge cross_cost", 1'000'000'000'000'000'000, 3},
+        {"every step wraps", 4'611'686'018'427'387'907, 4'611'686'018'427'387'899},
+    };
+    // clang-format on
+    constexpr std::size_t long_count = 100'000;  // past 2^16, where the blocks of eight start
+    ProcessOptions options;
+    options.limits.stack = least_stack_kib << 10;
+    std::vector<CliCase> rows;
+    for (const auto program : {streamcost, linecost}) {
+        for (const Costs& c : costs) {
+            rows.push_back({std::to_string(long_count) + " symbols, " + std::string(c.name), program,
+                            stack_instance(long_count, c.cross_cost, c.switch_cost),
+                            stack_answer(long_count, c.cross_cost, c.switch_cost), options});
+        }
+        rows.push_back({"4 symbols", program, "4 10 3\n0000\n", answer("4"), options});
+    }
+    rows.push_back({"too few symbols", streamcost, "5 1 1 01\n",
+                    failure_line(1, "streamcost: symbols: expected 5, found 2 in \"01\""), options});
+    rows.push_back({"a malformed number", linecost, "2 10 3x\n", report(106), options});
+#if COSTTOOLS_SANITIZED_PROGRAMS
+    for (CliCase& row : rows) {
+        row.skipped_because = "AddressSanitizer needs far more stack than " + std::to_string(least_stack_kib) + " KiB";
+    }
+#endif
+    return rows;
+}
+
+class StackLimits : public CliRows {};
+TEST_P(StackLimits, Run) {
+    SKIP_THROUGH_RUNNER();
+    expect_case(GetParam());
+}
+INSTANTIATE_TEST_SUITE_P(Cli, StackLimits, testing::ValuesIn(stack_limit_rows()), row_name);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "costcore/recurrence.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
 #include "block_loop_8.hpp"
+#include "block_workspace.hpp"
 #include "variant_names.hpp"
 
 namespace {
@@ -361,17 +363,66 @@ const BlockShape* block_shape(std::string_view variant) {
     return nullptr;
 }
 
+// How a test calls a variant: from its own thread; from a thread with a stack of 16 KiB, the least
+// the programs run under; or while another call holds the blocks' workspace (block_workspace.hpp),
+// so that the call takes the blocks of four, with their tables on its own stack.
+enum class Call { here, small_stack, workspace_taken };
+
 // How many symbols of `c` the range check lets the blocks of `variant` take.
-std::size_t proven_block_symbols(const BlockShape& shape, const RunCase& c) {
+std::size_t proven_block_symbols(const BlockShape& shape, const RunCase& c, Call call) {
     const std::size_t count = c.symbols.size();
-    const std::size_t block_symbols =
-        count >= costcore::block_loop_8::fewest_symbols ? shape.long_call_block_symbols : shape.block_symbols;
+    const bool eight = count >= costcore::block_loop_8::fewest_symbols && call != Call::workspace_taken;
+    const std::size_t block_symbols = eight ? shape.long_call_block_symbols : shape.block_symbols;
     return symbols_in_blocks(shape.limit, c.start, count, c.cross_cost, c.switch_cost, block_symbols);
+}
+
+struct VariantCall {
+    AdvanceRowsFunction* function;
+    CostRow* rows;
+    const unsigned char* symbols;
+    std::size_t count;
+    Cost cross_cost;
+    Cost switch_cost;
+    std::size_t blocked = 0;
+};
+
+void* make_call(void* argument) {
+    VariantCall& call = *static_cast<VariantCall*>(argument);
+    call.blocked = call.function(call.rows, call.symbols, call.count, call.cross_cost, call.switch_cost);
+    return nullptr;
+}
+
+constexpr std::size_t small_stack_bytes = 16 * 1024;
+
+// Makes the call from a new thread whose stack is small_stack_bytes; false when no such thread
+// could be made.
+bool call_on_small_stack(VariantCall& call) {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_t thread;
+    const bool made = pthread_attr_setstacksize(&attributes, small_stack_bytes) == 0 &&
+                      pthread_create(&thread, &attributes, &make_call, &call) == 0;
+    pthread_attr_destroy(&attributes);
+    return made && pthread_join(thread, nullptr) == 0;
+}
+
+std::size_t call_variant(VariantCall call, Call how) {
+    if (how == Call::small_stack) {
+        EXPECT_TRUE(call_on_small_stack(call)) << "no thread with a stack of " << small_stack_bytes << " bytes";
+        return call.blocked;
+    }
+    if (how == Call::workspace_taken) {
+        const costcore::WorkspaceLease held_elsewhere;
+        EXPECT_NE(held_elsewhere.workspace(), nullptr) << "the workspace was taken already";
+        make_call(&call);
+        return call.blocked;
+    }
+    return call.function(call.rows, call.symbols, call.count, call.cross_cost, call.switch_cost);
 }
 
 // Empty when `variant` writes exactly the rows advance_row gives and nothing past them, and its
 // blocks take every symbol the range check proves; else what differs first.
-std::string first_difference(const AdvanceRowsVariant& variant, const RunCase& c) {
+std::string first_difference(const AdvanceRowsVariant& variant, const RunCase& c, Call how = Call::here) {
     const BlockShape* const shape = block_shape(variant.name);
     if (shape == nullptr) {
         return "no block shape in this test for the variant";
@@ -386,7 +437,8 @@ std::string first_difference(const AdvanceRowsVariant& variant, const RunCase& c
     unsigned char* const symbols = storage.bytes() + c.symbol_offset;
     std::copy(c.symbols.begin(), c.symbols.end(), symbols);
 
-    const std::size_t blocked = variant.function(rows, symbols, count, c.cross_cost, c.switch_cost);
+    const std::size_t blocked =
+        call_variant(VariantCall{variant.function, rows, symbols, count, c.cross_cost, c.switch_cost}, how);
 
     CostRow expected = c.start;
     for (std::size_t i = 0; i <= count; ++i) {
@@ -404,9 +456,9 @@ std::string first_difference(const AdvanceRowsVariant& variant, const RunCase& c
             return "row " + std::to_string(i) + " past the last was written";
         }
     }
-    if (blocked != proven_block_symbols(*shape, c)) {
+    if (blocked != proven_block_symbols(*shape, c, how)) {
         return "the blocks took " + std::to_string(blocked) + " symbols, the range check proves " +
-               std::to_string(proven_block_symbols(*shape, c));
+               std::to_string(proven_block_symbols(*shape, c, how));
     }
     return "";
 }
@@ -415,8 +467,8 @@ std::string first_difference(const AdvanceRowsVariant& variant, const RunCase& c
 // processor cannot run is skipped.
 class AdvanceRowsVariants : public testing_support::VariantTest<costcore::AdvanceRowsFunction> {
 protected:
-    void expect_agrees(const RunCase& c) const {
-        EXPECT_EQ(first_difference(GetParam(), c), "") << GetParam().name << ": " << describe(c);
+    void expect_agrees(const RunCase& c, Call how = Call::here) const {
+        EXPECT_EQ(first_difference(GetParam(), c, how), "") << GetParam().name << ": " << describe(c);
     }
 };
 
@@ -619,6 +671,38 @@ TEST_P(AdvanceRowsVariants, BlocksOfEightAtTheRangeCheckThreshold) {
             }
         }
     }
+}
+
+// Calls at the blocks of eight's threshold and past it, in each path (the blocks, the huge
+// cross_cost, the wrapping loop), made as `how` says.
+void expect_agrees_at_the_threshold(const AdvanceRowsVariant& variant, Call how, std::uint64_t seed) {
+    constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
+    const EdgeCase costs[] = {{3, 1}, {1000000000000000000, 3}, {two_to_62 + 3, two_to_62 - 5}};
+    std::mt19937_64 random(seed);
+    for (const std::size_t length : {fewest - 1, fewest, fewest + 9, fewest + 100}) {
+        for (const EdgeCase& edge : costs) {
+            const RunCase c{initial_row(edge.switch_cost),
+                            random_symbols(random, length),
+                            edge.cross_cost,
+                            edge.switch_cost,
+                            random() % 4,
+                            random() % 64};
+            EXPECT_EQ(first_difference(variant, c, how), "") << variant.name << ": " << describe(c);
+        }
+    }
+}
+
+// From a thread with the least stack the programs run under.
+TEST_P(AdvanceRowsVariants, FromAThreadWithASmallStack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs far more stack than " << small_stack_bytes << " bytes";
+#endif
+    expect_agrees_at_the_threshold(GetParam(), Call::small_stack, 18);
+}
+
+// While another call holds the blocks' workspace, so that the blocks of four take the symbols.
+TEST_P(AdvanceRowsVariants, WhileTheWorkspaceIsTaken) {
+    expect_agrees_at_the_threshold(GetParam(), Call::workspace_taken, 19);
 }
 
 // --- The exact edges of the range -------------------------------------------------------------

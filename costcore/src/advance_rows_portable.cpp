@@ -123,7 +123,9 @@ std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, s
                                   Cost switch_cost) noexcept {
     const std::size_t blocked = symbols_in_blocks(block_limit, rows[0], count, cross_cost, switch_cost, block_size);
     if (blocked != 0) {
-        advance_blocks(rows, symbols, blocked / block_size, make_block_tables(cross_cost, switch_cost));
+        BlockTables tables;
+        make_block_tables(tables, cross_cost, switch_cost);
+        advance_blocks(rows, symbols, blocked / block_size, tables);
     }
     // From the row the blocks reached: the in-range steps for as long as nothing can wrap.
     const std::size_t in_range =

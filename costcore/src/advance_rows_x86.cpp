@@ -18,7 +18,13 @@
 #include "advance_rows.hpp"
 #include "block_loop.hpp"
 #include "block_loop_8.hpp"
-#include "wrapping_loop.hpp"
+#include "block_workspace.hpp"
+
+// The blocks of eight have one body for two vector widths, in helpers that take and return 256-
+// and 512-bit vectors without a target of their own; GCC warns (at the end of the file) that such
+// a function's calling convention differs between builds. Each is inlined into a variant with its
+// target and has internal linkage, so no call of one ever crosses a calling convention.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace costcore {
 
@@ -128,72 +134,27 @@ template <typename Cells>
     wrapping_steps_in_register(rows, symbols, count, cross_cost, switch_cost);
 }
 
-// --- Blocks of eight symbols (block_loop_8.hpp) ------------------------------------------------
+// --- Blocks of eight with the start row in vector registers (block_loop_8.hpp) ----------------
 
-using wrapping_loop::Carried;
-
-// The start row of a block as the chain carries it, biased by 2^63.
-struct CarriedRow {
-    Carried cell0;
-    Carried cell1;
+// The kinds of the 64 symbols from `symbols` on, bit i for symbol i, in two comparisons with '0'
+// (AVX2) or one (AVX-512). Members of a type, so that one body of the blocks takes either.
+struct KindsAvx2 {
+    [[gnu::target("avx2")]] static inline std::uint64_t of_64(const unsigned char* symbols) noexcept {
+        const __m256i zero = _mm256_set1_epi8('0');
+        const auto low = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(symbols)), zero)));
+        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(symbols + 32)), zero)));
+        return ~(std::uint64_t{low} | std::uint64_t{high} << 32);
+    }
 };
 
-// Sums lane by lane in unsigned arithmetic, where a carried cell meets a table entry that has 2^63
-// taken off (the sum wraps, by design); minima of the plain sums, signed.
-using FourLanes = std::uint64_t __attribute__((vector_size(32)));  // two rows, AVX2
-
-// Writes four rows from `out` on: lane by lane, min(start0 + from0, start1 + from1), with the
-// carried start cells in every lane. The cells come as scalars, not registers: a vector argument
-// of a function compiled without the instructions for it is another calling convention.
-[[gnu::always_inline]] inline void write_four_rows(CostRow* out, Carried start_cell0, Carried start_cell1,
-                                                   const Cost* from0, const Cost* from1) noexcept {
-    constexpr std::size_t lanes = sizeof(FourLanes) / sizeof(Cost);
-    const FourLanes start0 = FourLanes{} + start_cell0;
-    const FourLanes start1 = FourLanes{} + start_cell1;
-    for (std::size_t lane = 0; lane < block_loop_8::half_lanes; lane += lanes) {
-        FourLanes via0;
-        FourLanes via1;
-        std::memcpy(&via0, from0 + lane, sizeof via0);
-        std::memcpy(&via1, from1 + lane, sizeof via1);
-        const auto sum0 = reinterpret_cast<FourCells>(via0 + start0);
-        const auto sum1 = reinterpret_cast<FourCells>(via1 + start1);
-        const FourCells row = sum0 > sum1 ? sum1 : sum0;
-        std::memcpy(out + lane / 2, &row, sizeof row);
+struct KindsAvx512 {
+    [[gnu::target("avx512f,avx512bw,avx512vl,avx2")]] static inline std::uint64_t of_64(
+        const unsigned char* symbols) noexcept {
+        return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(symbols), _mm512_set1_epi8('0'));
     }
-}
-
-// Writes the rows of `count` blocks of eight (at most 8) from `out` on, after `start`, the blocks'
-// patterns in `kinds`, a byte each, the lowest first; returns the carried start row after them.
-[[gnu::always_inline]] inline CarriedRow run_blocks_8(CostRow* out, CarriedRow start, std::uint64_t kinds,
-                                                      std::size_t count,
-                                                      const block_loop_8::BlockTables& tables) noexcept {
-    Carried r0 = start.cell0;
-    Carried r1 = start.cell1;
-    for (std::size_t block = 0; block < count; ++block) {
-        const auto pattern = static_cast<std::size_t>(kinds % block_loop_8::pattern_count);
-        const std::size_t near = pattern % block_loop_8::near_pattern_count;
-        kinds >>= block_loop_8::block_size;
-        const Carried start0 = r0;
-        const Carried start1 = r1;
-        block_loop_8::advance_start(r0, r1, tables.next[pattern]);
-        CostRow* const rows = out + block * block_loop_8::block_size;
-        write_four_rows(rows, start0, start1, tables.near_from0[near].data(), tables.near_from1[near].data());
-        write_four_rows(rows + 4, start0, start1, tables.far_from0[pattern].data(), tables.far_from1[pattern].data());
-    }
-    return CarriedRow{r0, r1};
-}
-
-[[gnu::target("avx2"), gnu::noinline]] CarriedRow run_blocks_8_avx2(CostRow* out, CarriedRow start, std::uint64_t kinds,
-                                                                    std::size_t count,
-                                                                    const block_loop_8::BlockTables& tables) noexcept {
-    return run_blocks_8(out, start, kinds, count, tables);
-}
-
-// The kinds of the 64 symbols from `symbols` on, bit i for symbol i: one comparison with '0'.
-[[gnu::target("avx512f,avx512bw,avx512vl,avx2")]] std::uint64_t kinds_of_64_avx512(
-    const unsigned char* symbols) noexcept {
-    return _mm512_cmpneq_epi8_mask(_mm512_loadu_si512(symbols), _mm512_set1_epi8('0'));
-}
+};
 
 // The kinds of `count` symbols (fewer than 64) from `symbols` on, bit i for symbol i. Out of line:
 // the loops take it once a call, and GCC 12 makes it a long vector sequence where it is inlined.
@@ -205,70 +166,133 @@ using FourLanes = std::uint64_t __attribute__((vector_size(32)));  // two rows, 
     return kinds;
 }
 
-// --- Blocks of eight with the start row in registers (AVX-512) ---------------------------------
-
-// Sums lane by lane in unsigned arithmetic (nothing wraps in the blocks, but a signed vector sum
-// would be undefined if it did), minima signed.
-using EightLanes = std::uint64_t __attribute__((vector_size(64)));  // four rows, AVX-512
-using EightCells = Cost __attribute__((vector_size(64)));
-
-// A block's start row {r0, r1} as the AVX-512 loop carries it: r0, r1, r0, r1, ... in `row`, and
-// swapped, r1, r0, r1, r0, ..., in `swapped` (block_loop_8::CrossedTables). So the chain's step is
-// vector sums and a signed minimum, as the rows are, with no move between the scalar and the vector
-// side; on the AMD family-26 core it measured 0.31 ns a symbol against 0.52 with the scalar chain
-// of blocks of eight and 0.43 with a chain of broadcast cells.
-struct PairedStart {
-    EightLanes row;
-    EightLanes swapped;
+// Registers of `Bytes` bytes: 32 (two rows, AVX2) or 64 (four rows, AVX-512). Sums lane by lane in
+// unsigned arithmetic (nothing wraps in the blocks, but a signed vector sum would be undefined if
+// it did), minima signed.
+template <std::size_t Bytes>
+struct Lanes;
+template <>
+struct Lanes<32> {
+    using Sums = std::uint64_t __attribute__((vector_size(32)));
+    using Cells = Cost __attribute__((vector_size(32)));
+    using Halves = std::uint32_t __attribute__((vector_size(32)));
+    static constexpr std::size_t count = 4;
+    // The two entries from `pair` on in every pair of lanes: one broadcast load (vbroadcasti128),
+    // where GCC makes the same shuffle in vector extensions a load and a vpermq.
+    [[gnu::target("avx2")]] static inline Sums repeat_pair(const Cost* pair) noexcept {
+        return reinterpret_cast<Sums>(
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pair))));
+    }
+};
+template <>
+struct Lanes<64> {
+    using Sums = std::uint64_t __attribute__((vector_size(64)));
+    using Cells = Cost __attribute__((vector_size(64)));
+    using Halves = std::uint32_t __attribute__((vector_size(64)));
+    static constexpr std::size_t count = 8;
+    [[gnu::target("avx512f,avx512bw,avx512vl,avx2")]] static inline Sums repeat_pair(const Cost* pair) noexcept {
+        using Pair = std::uint64_t __attribute__((vector_size(16)));
+        Pair loaded;
+        std::memcpy(&loaded, pair, sizeof loaded);
+        return __builtin_shufflevector(loaded, loaded, 0, 1, 0, 1, 0, 1, 0, 1);
+    }
 };
 
-// Four rows, lane by lane min(row + same, swapped + other).
-[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::always_inline]] inline EightCells crossed_rows(
-    const PairedStart& start, EightLanes same, EightLanes other) noexcept {
-    const auto via_same = reinterpret_cast<EightCells>(start.row + same);
-    const auto via_other = reinterpret_cast<EightCells>(start.swapped + other);
+// A block's start row {r0, r1} as the loops carry it: r0, r1, r0, r1, ... in `row`, and swapped,
+// r1, r0, r1, r0, ..., in `swapped` (block_loop_8::CrossedTables). So the chain's step is vector
+// sums and a signed minimum, as the rows are, and one in-lane shuffle (vpshufd), with no move
+// between the scalar and the vector side.
+template <std::size_t Bytes>
+struct PairedStart {
+    typename Lanes<Bytes>::Sums row;
+    typename Lanes<Bytes>::Sums swapped;
+};
+
+// The cells of each pair of lanes swapped: r1, r0, r1, r0, ... from r0, r1, r0, r1, ....
+template <std::size_t Bytes>
+[[gnu::always_inline]] inline typename Lanes<Bytes>::Sums swap_pairs(typename Lanes<Bytes>::Sums row) noexcept {
+    // As 32-bit lanes, so that the shuffle stays within each 128-bit lane: vpshufd, which takes a
+    // cycle, where GCC makes the same shuffle of 64-bit lanes a vpermq, which takes more.
+    using Halves = typename Lanes<Bytes>::Halves;
+    const auto halves = reinterpret_cast<Halves>(row);
+    if constexpr (Lanes<Bytes>::count == 4) {
+        return reinterpret_cast<typename Lanes<Bytes>::Sums>(
+            __builtin_shufflevector(halves, halves, 2, 3, 0, 1, 6, 7, 4, 5));
+    } else {
+        return reinterpret_cast<typename Lanes<Bytes>::Sums>(
+            __builtin_shufflevector(halves, halves, 2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+    }
+}
+
+// The start row {r0, r1} as the loops carry it.
+template <std::size_t Bytes>
+[[gnu::always_inline]] inline PairedStart<Bytes> paired_start(CostRow start) noexcept {
+    using Sums = typename Lanes<Bytes>::Sums;
+    const Sums r0 = Sums{} + static_cast<std::uint64_t>(start.cell[0]);
+    const Sums r1 = Sums{} + static_cast<std::uint64_t>(start.cell[1]);
+    Sums row;
+    if constexpr (Lanes<Bytes>::count == 4) {
+        row = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
+    } else {
+        row = __builtin_shufflevector(r0, r1, 0, 8, 2, 10, 4, 12, 6, 14);
+    }
+    return PairedStart<Bytes>{row, swap_pairs<Bytes>(row)};
+}
+
+// Lane by lane min(start.row + same, start.swapped + other).
+template <std::size_t Bytes>
+[[gnu::always_inline]] inline typename Lanes<Bytes>::Cells crossed_minimum(const PairedStart<Bytes>& start,
+                                                                           typename Lanes<Bytes>::Sums same,
+                                                                           typename Lanes<Bytes>::Sums other) noexcept {
+    using Cells = typename Lanes<Bytes>::Cells;
+    const auto via_same = reinterpret_cast<Cells>(start.row + same);
+    const auto via_other = reinterpret_cast<Cells>(start.swapped + other);
     return via_same > via_other ? via_other : via_same;
 }
 
-[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::always_inline]] inline EightLanes load_lanes(
-    const std::array<Cost, block_loop_8::half_lanes>& lanes) noexcept {
-    EightLanes loaded;
-    std::memcpy(&loaded, lanes.data(), sizeof loaded);
-    return loaded;
+// Writes four rows from `out` on from a half block's lanes of the tables.
+template <std::size_t Bytes>
+[[gnu::always_inline]] inline void write_crossed_rows(CostRow* out, const PairedStart<Bytes>& start, const Cost* same,
+                                                      const Cost* other) noexcept {
+    using Sums = typename Lanes<Bytes>::Sums;
+    for (std::size_t lane = 0; lane < block_loop_8::half_lanes; lane += Lanes<Bytes>::count) {
+        Sums same_lanes;
+        Sums other_lanes;
+        std::memcpy(&same_lanes, same + lane, sizeof same_lanes);
+        std::memcpy(&other_lanes, other + lane, sizeof other_lanes);
+        const auto rows = crossed_minimum(start, same_lanes, other_lanes);
+        std::memcpy(out + lane / 2, &rows, sizeof rows);
+    }
 }
 
 // Writes a block's eight rows from `out` on and moves `start` on to the next block's: row 8, made
 // from the far tables' lanes 6 and 7 in every pair of lanes.
-[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::always_inline]] inline void run_crossed_block(
-    CostRow* out, PairedStart& start, std::size_t pattern, const block_loop_8::CrossedTables& tables) noexcept {
+template <std::size_t Bytes>
+[[gnu::always_inline]] inline void run_crossed_block(CostRow* out, PairedStart<Bytes>& start, std::size_t pattern,
+                                                     const block_loop_8::CrossedTables& tables) noexcept {
+    constexpr std::size_t last_row = block_loop_8::half_lanes - 2;
     const std::size_t near = pattern % block_loop_8::near_pattern_count;
-    const EightCells near_rows =
-        crossed_rows(start, load_lanes(tables.near_same[near]), load_lanes(tables.near_other[near]));
-    std::memcpy(out, &near_rows, sizeof near_rows);
-    const EightLanes far_same = load_lanes(tables.far_same[pattern]);
-    const EightLanes far_other = load_lanes(tables.far_other[pattern]);
-    const EightCells far_rows = crossed_rows(start, far_same, far_other);
-    std::memcpy(out + 4, &far_rows, sizeof far_rows);
-    const EightLanes last_same = __builtin_shufflevector(far_same, far_same, 6, 7, 6, 7, 6, 7, 6, 7);
-    const EightLanes last_other = __builtin_shufflevector(far_other, far_other, 6, 7, 6, 7, 6, 7, 6, 7);
-    const auto next = reinterpret_cast<EightLanes>(crossed_rows(start, last_same, last_other));
-    start = PairedStart{next, __builtin_shufflevector(next, next, 1, 0, 3, 2, 5, 4, 7, 6)};
+    write_crossed_rows(out, start, tables.near_same[near].data(), tables.near_other[near].data());
+    write_crossed_rows(out + 4, start, tables.far_same[pattern].data(), tables.far_other[pattern].data());
+    const auto next = reinterpret_cast<typename Lanes<Bytes>::Sums>(
+        crossed_minimum(start, Lanes<Bytes>::repeat_pair(tables.far_same[pattern].data() + last_row),
+                        Lanes<Bytes>::repeat_pair(tables.far_other[pattern].data() + last_row)));
+    start = PairedStart<Bytes>{next, swap_pairs<Bytes>(next)};
 }
 
 // Writes rows[1 .. 8 * blocks] from rows[0] in blocks of eight, 64 symbols' kinds at a time, the
-// eight blocks of a whole word unrolled.
-[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::noinline]] void run_crossed_blocks(
-    CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-    const block_loop_8::CrossedTables& tables) noexcept {
-    const auto r0 = static_cast<std::uint64_t>(rows[0].cell[0]);
-    const auto r1 = static_cast<std::uint64_t>(rows[0].cell[1]);
-    PairedStart start{EightLanes{r0, r1, r0, r1, r0, r1, r0, r1}, EightLanes{r1, r0, r1, r0, r1, r0, r1, r0}};
+// eight blocks of a whole word unrolled. One body for both widths; each variant flattens it into
+// its own function (below), which compiles it, and Kinds::of_64, with its instructions.
+template <std::size_t Bytes, typename Kinds>
+[[gnu::always_inline]] inline void run_crossed_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+                                                      const block_loop_8::CrossedTables& tables) noexcept {
+    PairedStart<Bytes> start = paired_start<Bytes>(rows[0]);
     constexpr std::size_t word_blocks = block_loop_8::blocks_per_kind_word;
     constexpr std::size_t word_symbols = word_blocks * block_loop_8::block_size;
     const std::size_t whole_words = blocks / word_blocks;
     CostRow* out = rows + 1;
     for (std::size_t word = 0; word < whole_words; ++word, out += word_symbols) {
-        const std::uint64_t kinds = kinds_of_64_avx512(symbols + word * word_symbols);
+        const std::uint64_t kinds = Kinds::of_64(symbols + word * word_symbols);
 #pragma GCC unroll 8
         for (std::size_t block = 0; block < word_blocks; ++block) {
             const auto pattern = static_cast<std::size_t>(kinds >> (block * block_loop_8::block_size));
@@ -284,21 +308,16 @@ struct PairedStart {
     }
 }
 
-// Writes rows[1 .. 8 * blocks] from rows[0] in blocks of eight, 64 symbols' kinds at a time, with
-// AVX2.
-[[gnu::always_inline]] inline void run_all_blocks_8(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-                                                    Cost cross_cost, Cost switch_cost) noexcept {
-    block_loop_8::BlockTables tables;
-    block_loop_8::make_block_tables(tables, cross_cost, switch_cost);
-    CarriedRow start{wrapping_loop::carried(rows[0].cell[0]), wrapping_loop::carried(rows[0].cell[1])};
-    constexpr std::size_t word_blocks = block_loop_8::blocks_per_kind_word;
-    for (std::size_t first = 0; first < blocks; first += word_blocks) {
-        const std::size_t run_length = std::min(blocks - first, word_blocks);
-        const unsigned char* const at = symbols + first * block_loop_8::block_size;
-        const std::uint64_t kinds =
-            run_length == word_blocks ? kinds_of_64(at) : kinds_of_few(at, run_length * block_loop_8::block_size);
-        start = run_blocks_8_avx2(rows + first * block_loop_8::block_size + 1, start, kinds, run_length, tables);
-    }
+[[gnu::target("avx2"), gnu::flatten, gnu::noinline]] void run_crossed_blocks_avx2(
+    CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+    const block_loop_8::CrossedTables& tables) noexcept {
+    run_crossed_blocks<32, KindsAvx2>(rows, symbols, blocks, tables);
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::flatten, gnu::noinline]] void run_crossed_blocks_avx512(
+    CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+    const block_loop_8::CrossedTables& tables) noexcept {
+    run_crossed_blocks<64, KindsAvx512>(rows, symbols, blocks, tables);
 }
 
 // run_blocks_sse42 or run_blocks_avx2.
@@ -307,13 +326,13 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
 
 // Writes rows[1 .. done] in blocks of four and returns `done`: as many symbols as the blocks may
 // take where no sum can wrap (the signed comparison leaves the whole range to them), 64 symbols'
-// kinds at a time.
+// kinds at a time; `tables` is where their tables are made.
 [[gnu::always_inline]] inline std::size_t advance_blocks_4(CostRow* rows, const unsigned char* symbols,
                                                            std::size_t count, Cost cross_cost, Cost switch_cost,
-                                                           BlockRun* run) noexcept {
+                                                           BlockRun* run, BlockTables& tables) noexcept {
     const std::size_t done = symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_size);
     if (done != 0) {
-        const BlockTables tables = make_block_tables(cross_cost, switch_cost);
+        make_block_tables(tables, cross_cost, switch_cost);
         const std::size_t blocks = done / block_size;
         CostRow start = rows[0];
         for (std::size_t first = 0; first < blocks; first += blocks_per_kind_word) {
@@ -327,48 +346,47 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
     return done;
 }
 
-// The same in blocks of eight, with AVX2.
-[[gnu::always_inline]] inline std::size_t advance_blocks_8(CostRow* rows, const unsigned char* symbols,
-                                                           std::size_t count, Cost cross_cost,
-                                                           Cost switch_cost) noexcept {
-    const std::size_t done =
-        symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
-    if (done != 0) {
-        run_all_blocks_8(rows, symbols, done / block_loop_8::block_size, cross_cost, switch_cost);
-    }
-    return done;
-}
+// run_crossed_blocks_avx2 or run_crossed_blocks_avx512.
+using CrossedRun = void(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
+                        const block_loop_8::CrossedTables& tables) noexcept;
 
-// The same in blocks of eight with the start row in registers.
-[[gnu::target("avx512f,avx512bw,avx512vl,avx2"), gnu::always_inline]] inline std::size_t advance_crossed_blocks(
-    CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost, Cost switch_cost) noexcept {
-    const std::size_t done =
-        symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
-    if (done != 0) {
-        block_loop_8::CrossedTables tables;
-        block_loop_8::make_crossed_tables(tables, cross_cost, switch_cost);
-        run_crossed_blocks(rows, symbols, done / block_loop_8::block_size, tables);
+// The same in blocks of eight where `run_eight` is given, the call is long enough for them and
+// the workspace is free (block_workspace.hpp), else in blocks of four, whose 2 KiB of tables stay
+// on the stack. Inlined into each variant, so that the tables of eight are made with its
+// instructions.
+[[gnu::always_inline]] inline std::size_t advance_blocks(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                                                         Cost cross_cost, Cost switch_cost, CrossedRun* run_eight,
+                                                         BlockRun* run_four) noexcept {
+    if (run_eight != nullptr && count >= block_loop_8::fewest_symbols) {
+        const WorkspaceLease lease;
+        if (BlockWorkspace* const workspace = lease.workspace(); workspace != nullptr) {
+            const std::size_t done =
+                symbols_in_blocks(whole_range, rows[0], count, cross_cost, switch_cost, block_loop_8::block_size);
+            if (done != 0) {
+                make_block_tables(workspace->four, cross_cost, switch_cost);
+                block_loop_8::make_crossed_tables(workspace->eight, workspace->four);
+                run_eight(rows, symbols, done / block_loop_8::block_size, workspace->eight);
+            }
+            return done;
+        }
     }
-    return done;
+    BlockTables tables;
+    return advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, run_four, tables);
 }
 
 }  // namespace
 
 [[gnu::target("sse4.2")]] std::size_t advance_rows_sse42(CostRow* rows, const unsigned char* symbols, std::size_t count,
                                                          Cost cross_cost, Cost switch_cost) noexcept {
-    const std::size_t done = advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_sse42);
+    const std::size_t done = advance_blocks(rows, symbols, count, cross_cost, switch_cost, nullptr, &run_blocks_sse42);
     wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
     return done;
 }
 
-// Blocks of eight measured 0.46 ns a symbol on the AMD family-26 core against 0.54 for blocks of
-// four: the four rows of a half block take two 32-byte operations, but the chain takes half the
-// steps and loads.
 [[gnu::target("avx2")]] std::size_t advance_rows_avx2(CostRow* rows, const unsigned char* symbols, std::size_t count,
                                                       Cost cross_cost, Cost switch_cost) noexcept {
-    const std::size_t done = count >= block_loop_8::fewest_symbols
-                                 ? advance_blocks_8(rows, symbols, count, cross_cost, switch_cost)
-                                 : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
+    const std::size_t done =
+        advance_blocks(rows, symbols, count, cross_cost, switch_cost, &run_crossed_blocks_avx2, &run_blocks_avx2);
     wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
     return done;
 }
@@ -377,9 +395,8 @@ using BlockRun = CostRow(CostRow* out, CostRow start, std::uint64_t kinds, std::
                                                                                   const unsigned char* symbols,
                                                                                   std::size_t count, Cost cross_cost,
                                                                                   Cost switch_cost) noexcept {
-    const std::size_t done = count >= block_loop_8::fewest_symbols
-                                 ? advance_crossed_blocks(rows, symbols, count, cross_cost, switch_cost)
-                                 : advance_blocks_4(rows, symbols, count, cross_cost, switch_cost, &run_blocks_avx2);
+    const std::size_t done =
+        advance_blocks(rows, symbols, count, cross_cost, switch_cost, &run_crossed_blocks_avx512, &run_blocks_avx2);
     wrapping_steps_avx512(rows + done, symbols + done, count - done, cross_cost, switch_cost);
     return done;
 }

@@ -28,10 +28,9 @@ Matrix followed_by(const Matrix& earlier, const Matrix& later) noexcept {
 
 }  // namespace
 
-BlockTables make_block_tables(Cost cross_cost, Cost switch_cost) noexcept {
+void make_block_tables(BlockTables& tables, Cost cross_cost, Cost switch_cost) noexcept {
     const Cost change_then_match = switch_cost + 1;
     const Cost mismatch = std::min(cross_cost, change_then_match + switch_cost);
-    BlockTables tables{};
     for (unsigned pattern = 0; pattern < pattern_count; ++pattern) {
         Matrix product = symbol_matrix(pattern & 1, change_then_match, mismatch);
         for (std::size_t j = 0; j < block_size; ++j) {
@@ -44,7 +43,6 @@ BlockTables make_block_tables(Cost cross_cost, Cost switch_cost) noexcept {
             }
         }
     }
-    return tables;
 }
 
 }  // namespace costcore::block_loop

@@ -48,8 +48,8 @@ struct BlockTables {
     alignas(32) std::array<std::array<Cost, 2 * block_size>, pattern_count> from_cell1;
 };
 
-// The tables for these costs. Only where symbols_in_blocks allows at least one block.
-BlockTables make_block_tables(Cost cross_cost, Cost switch_cost) noexcept;
+// Fills `tables` for these costs. Only where symbols_in_blocks allows at least one block.
+void make_block_tables(BlockTables& tables, Cost cross_cost, Cost switch_cost) noexcept;
 
 // The pattern of the four symbols from `symbols` on: bit b is the kind of symbol b.
 inline unsigned block_pattern(const unsigned char* symbols) noexcept {

@@ -1,5 +1,4 @@
-// Blocks of eight symbols, for the variants whose registers hold four rows (AVX-512) or whose
-// loads and stores outrun the chain of four-symbol blocks (AVX2), in two layouts of the tables.
+// Blocks of eight symbols, for the variants whose registers hold two rows (AVX2) or four (AVX-512).
 //
 // The block argument of block_loop.hpp holds for any block length: row i + j = P_j (x) row i,
 // where P_j is the (min, +) product of the next j symbols' matrices. With blocks of eight, only
@@ -14,15 +13,10 @@
 // eight symbols, which the check bounds for B = 8; and a block's sums are row i's cells plus
 // entries of P_j, j = 1 .. 8, which its bound (2) covers.
 //
-// BlockTables, for the AVX2 loop, which moves its start row from block to block in general
-// registers: the start rows on the chain are carried biased by 2^63 (wrapping_loop.hpp's Carried),
-// so that each minimum there is one unsigned comparison. The tables the rows are made from hold their
-// products with 2^63 taken off, so that a carried start cell plus an entry is the plain sum: the
-// rows come out plain, with no step to take the bias off.
-//
-// CrossedTables, for the AVX-512 loop, which keeps its start row in vector registers, where a
-// minimum is one signed instruction: the products as they are, laid out so that the rows and the
-// next start row come from the start row and its swapped copy in the same way (see there).
+// CrossedTables, for the AVX2 and AVX-512 loops, which keep their start row in vector registers,
+// where a minimum is one signed instruction: the products as they are, laid out so that the rows
+// and the next start row come from the start row and its swapped copy in the same way (see there).
+// One layout for both widths: a 256-bit register holds two rows, a 512-bit one four.
 #pragma once
 
 #include <algorithm>
@@ -32,11 +26,8 @@
 
 #include "block_loop.hpp"
 #include "costcore/recurrence.hpp"
-#include "wrapping_loop.hpp"
 
 namespace costcore::block_loop_8 {
-
-using wrapping_loop::Carried;
 
 inline constexpr std::size_t block_size = 8;
 inline constexpr std::size_t pattern_count = 256;
@@ -44,38 +35,11 @@ inline constexpr std::size_t near_pattern_count = block_loop::pattern_count;
 // The loops take the kinds of 64 symbols at a time, and each block's pattern is the next byte.
 inline constexpr std::size_t blocks_per_kind_word = 8;
 // The fewest symbols of a call that take blocks of eight; fewer take blocks of four. Blocks of eight
-// pay for making their 34 to 42 KiB of tables (1.6 to 2.6 us on the AMD family-26 core, against
+// pay for making their 34 KiB of tables (1.6 to 2.6 us on the AMD family-26 core, against
 // 0.1 for blocks of four) from about 30 000 symbols on, where they save about 0.1 ns a symbol.
 inline constexpr std::size_t fewest_symbols = std::size_t{1} << 16;
 // Lanes of one half block's rows: four rows of two cells.
 inline constexpr std::size_t half_lanes = 8;
-
-// For a block whose start row is carried as {r0, r1}: rows 1 to 4 are, lane by lane,
-// min(r0 + near_from0[first four kinds][lane], r1 + near_from1[...][lane]), rows 5 to 8 the same
-// from far_from0[pattern] and far_from1[pattern] (lanes as in block_loop::BlockTables, rows 5 to 8
-// in place of 1 to 4), and the next block's start row, still carried, is
-// {min(r0 + next[pattern][0], r1 + next[pattern][1]), min(r0 + next[pattern][2], r1 + next[pattern][3])}
-// with unsigned minima. The row tables hold each product less 2^63, `next` the products as they are.
-struct BlockTables {
-    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_from0;
-    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_from1;
-    alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_from0;
-    alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_from1;
-    alignas(64) std::array<std::array<Carried, 4>, pattern_count> next;
-};
-
-// Moves the carried start row {r0, r1} over a block, by the block's entry of `next`: the only
-// work on the chain.
-inline void advance_start(Carried& r0, Carried& r1, const std::array<Carried, 4>& next) noexcept {
-    const Carried next0 = std::min(r0 + next[0], r1 + next[1]);
-    const Carried next1 = std::min(r0 + next[2], r1 + next[3]);
-    r0 = next0;
-    r1 = next1;
-}
-
-// The row tables' form of a product: less 2^63, so that a carried start cell plus it is the plain
-// sum.
-constexpr Cost less_bias(Cost product) noexcept { return wrapping_loop::plain(static_cast<Carried>(product)); }
 
 // The products of a pattern's last four kinds (P_1 .. P_4 of `last`) after those of its first four
 // (P_4 of `first`): P_5 .. P_8, lanes as in block_loop::BlockTables. Each is a row made from a
@@ -100,33 +64,6 @@ struct FarProducts {
         far.from1[lane] = std::min(last0[lane] + first01, last1[lane] + first11);
     }
     return far;
-}
-
-[[gnu::always_inline]] inline void fill_far(BlockTables& tables, std::size_t pattern, const FarProducts& far) noexcept {
-    for (std::size_t lane = 0; lane < half_lanes; ++lane) {
-        tables.far_from0[pattern][lane] = less_bias(far.from0[lane]);
-        tables.far_from1[pattern][lane] = less_bias(far.from1[lane]);
-    }
-    constexpr std::size_t p8 = half_lanes - 2;
-    tables.next[pattern] = {static_cast<Carried>(far.from0[p8]), static_cast<Carried>(far.from1[p8]),
-                            static_cast<Carried>(far.from0[p8 + 1]), static_cast<Carried>(far.from1[p8 + 1])};
-}
-
-// Fills `tables` for these costs. Only where symbols_in_blocks has given at least one block of
-// eight symbols. About 42 KiB: the caller keeps it on its stack. Inlined into each variant, so that
-// it is compiled with the variant's instructions: on the AMD family-26 core it takes 1.6 us with
-// AVX-512, 2.6 with AVX2 and 2.9 with the baseline's SSE2, which has no 64-bit comparison.
-[[gnu::always_inline]] inline void make_block_tables(BlockTables& tables, Cost cross_cost, Cost switch_cost) noexcept {
-    const block_loop::BlockTables near = block_loop::make_block_tables(cross_cost, switch_cost);
-    for (std::size_t pattern = 0; pattern < near_pattern_count; ++pattern) {
-        for (std::size_t lane = 0; lane < half_lanes; ++lane) {
-            tables.near_from0[pattern][lane] = less_bias(near.from_cell0[pattern][lane]);
-            tables.near_from1[pattern][lane] = less_bias(near.from_cell1[pattern][lane]);
-        }
-    }
-    for (std::size_t pattern = 0; pattern < pattern_count; ++pattern) {
-        fill_far(tables, pattern, far_products(near, pattern % near_pattern_count, pattern / near_pattern_count));
-    }
 }
 
 // The products for a loop that keeps its start row {r0, r1} in a register as r0, r1, r0, r1, ...
@@ -154,10 +91,12 @@ struct CrossedTables {
     }
 }
 
-// Fills `tables` for these costs, as make_block_tables does its own.
-[[gnu::always_inline]] inline void make_crossed_tables(CrossedTables& tables, Cost cross_cost,
-                                                       Cost switch_cost) noexcept {
-    const block_loop::BlockTables near = block_loop::make_block_tables(cross_cost, switch_cost);
+// Fills `tables` from `near`, the tables of the blocks of four for the same costs. Only where
+// symbols_in_blocks has given at least one block of eight symbols. Inlined into each variant, so
+// that it is compiled with the variant's instructions (the minima are 64-bit comparisons, which
+// the baseline's SSE2 lacks).
+[[gnu::always_inline]] inline void make_crossed_tables(CrossedTables& tables,
+                                                       const block_loop::BlockTables& near) noexcept {
     for (std::size_t pattern = 0; pattern < near_pattern_count; ++pattern) {
         cross(tables.near_same[pattern], tables.near_other[pattern], near.from_cell0[pattern].data(),
               near.from_cell1[pattern].data());

@@ -128,7 +128,8 @@ std::string limit_argument(const std::optional<std::uint64_t>& limit) {
 
 // The limits' wrapper and its arguments, in the order run_limited takes them; nothing without limits.
 std::vector<std::string> limit_words(const Limits& limits) {
-    const std::optional<std::uint64_t> in_order[] = {limits.address_space, limits.file_size, limits.descriptors};
+    const std::optional<std::uint64_t> in_order[] = {limits.address_space, limits.file_size, limits.descriptors,
+                                                     limits.stack};
     if (std::none_of(std::begin(in_order), std::end(in_order), [](const auto& limit) { return limit.has_value(); })) {
         return {};
     }

@@ -53,12 +53,14 @@ struct TerminalInput {
 
 using StandardInput = std::variant<PipeInput, FileInput, PathInput, TerminalInput>;
 
-// Limits set for the child before the program starts (through run_limited): RLIMIT_AS and
-// RLIMIT_FSIZE in bytes (soft and hard), and RLIMIT_NOFILE's soft limit; unset: as they are.
+// Limits set for the child before the program starts (through run_limited): RLIMIT_AS,
+// RLIMIT_FSIZE and RLIMIT_STACK in bytes (soft and hard), and RLIMIT_NOFILE's soft limit; unset:
+// as they are.
 struct Limits {
     std::optional<std::uint64_t> address_space;
     std::optional<std::uint64_t> file_size;
     std::optional<std::uint64_t> descriptors;
+    std::optional<std::uint64_t> stack;
 };
 
 struct ProcessOptions {

@@ -83,7 +83,7 @@ run_row() {
         local output
         output=$(mktemp)
         head -c 4095 /dev/zero >"$output"
-        printf -- "$input" | "$run_limited" - 4096 - "${runner[@]}" "$program" 2>"$report" >>"$output" || status=$?
+        printf -- "$input" | "$run_limited" - 4096 - - "${runner[@]}" "$program" 2>"$report" >>"$output" || status=$?
         rm -f "$output"
         ;;
     esac
