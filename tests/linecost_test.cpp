@@ -291,16 +291,10 @@ TEST(LinecostRun, NothingIsReadPastTheEndMark) {
 // The end of the input is read once, wherever it comes: on a terminal each read of it would wait
 // for another end. A run whose last line has its line end never reads it.
 TEST(LinecostRun, TheEndIsReadOnce) {
-    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1},
-                                     {"0 5", 1},
-                                     {"0 5 ", 1},
-                                     {"1 1 x", 1},
-                                     {"4 10 3\n0000", 1},
-                                     {"4 10 3\n0000\n", 0}}) {
-        MemoryInput source(std::string(text), {.reads = {1}});
-        run_on(solve, source);
-        EXPECT_EQ(source.ends_served(), ends) << "input=\"" << text << "\"";
+    for (const char* text : {"", "0 5", "0 5 ", "1 1 x", "4 10 3\n0000"}) {
+        EXPECT_EQ(ends_read(solve, text), 1u) << "input=\"" << text << "\"";
     }
+    EXPECT_EQ(ends_read(solve, "4 10 3\n0000\n"), 0u);
 }
 
 struct ReadFailureCase {
