@@ -8,10 +8,9 @@
 #
 # The instances go to bench/data/ (not versioned) and are made once.
 set -euo pipefail
+# shellcheck source=bench/shared.sh
+source "$(dirname "$0")/shared.sh"
 
-cd "$(dirname "$0")/.."
-build_dir=build/bench
-data_dir=bench/data
 runs=21
 build=1
 while (($#)); do
@@ -22,11 +21,7 @@ while (($#)); do
     esac
 done
 
-if ((build)); then
-    [[ -f $build_dir/CMakeCache.txt ]] || cmake --preset bench >/dev/null
-    cmake --build --preset bench --target linecost read_only make_instance measure >/dev/null
-fi
-measure=$build_dir/bench/measure
+if ((build)); then build_bench linecost read_only make_instance measure; fi
 linecost=$build_dir/linecost/linecost
 
 mkdir -p "$data_dir"

@@ -25,10 +25,9 @@
 # files on every machine. Peak memory is the child's ru_maxrss. Run nothing else heavy meanwhile:
 # a 10^8 instance needs 1.6 GB for streamcost's table and about 5.6 GB for the naive version.
 set -euo pipefail
+# shellcheck source=bench/shared.sh
+source "$(dirname "$0")/shared.sh"
 
-cd "$(dirname "$0")/.."
-build_dir=build/bench
-data_dir=bench/data
 seed=20261222
 runs=5
 sizes="1000000 10000000 100000000"
@@ -91,11 +90,7 @@ for program in "${programs[@]}"; do
 done
 
 # --- Build and data -------------------------------------------------------------------------
-if ((build)); then
-    [[ -f $build_dir/CMakeCache.txt ]] || cmake --preset bench >/dev/null
-    cmake --build --preset bench --target "${build_targets[@]}" >/dev/null
-fi
-measure=$build_dir/bench/measure
+if ((build)); then build_bench "${build_targets[@]}"; fi
 
 mkdir -p "$data_dir"
 # One table per pair of costs.

@@ -22,11 +22,9 @@
 
 namespace {
 
-using Scan = const unsigned char*(const unsigned char* begin, const unsigned char* end) noexcept;
-
 using bench::random_symbols;
 
-void scan(benchmark::State& state, Scan* function) {
+void scan(benchmark::State& state, dispatch::ByteScan* function) {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::vector<unsigned char> symbols = random_symbols(count);
     const unsigned char* const end = symbols.data() + count;
@@ -49,9 +47,8 @@ void configure(benchmark::internal::Benchmark* benchmark) {
     benchmark->Arg(16 << 10)->Arg(256 << 10)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
-template <typename Variants>
-void register_scans(const std::string& program, Variants variants) {
-    for (const auto& variant : variants) {
+void register_scans(const std::string& program, const dispatch::ByteScans& scans) {
+    for (const dispatch::Variant<dispatch::ByteScan>& variant : scans.variants()) {
         if (variant.runs_here) {
             const std::string title = program + "/" + std::string(variant.name);
             benchmark::RegisterBenchmark(title.c_str(), scan, variant.function)->Apply(configure);
@@ -63,8 +60,8 @@ void register_scans(const std::string& program, Variants variants) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    register_scans("white_space", streamcost::white_space_scans().variants());
-    register_scans("line_stop", linecost::line_stop_scans().variants());
+    register_scans("white_space", streamcost::white_space_scans());
+    register_scans("line_stop", linecost::line_stop_scans());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

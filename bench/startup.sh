@@ -8,8 +8,9 @@
 #
 # The three builds go to build/startup-*; the instance to bench/data/ (not versioned).
 set -euo pipefail
+# shellcheck source=bench/shared.sh
+source "$(dirname "$0")/shared.sh"
 
-cd "$(dirname "$0")/.."
 runs=201
 while (($#)); do
     case $1 in
@@ -29,16 +30,15 @@ build static -DCOSTTOOLS_STATIC_PROGRAMS=ON
 build runtime-linked-in
 build shared -DCOSTTOOLS_STATIC_CXX_RUNTIME=OFF
 
-[[ -f build/bench/CMakeCache.txt ]] || cmake --preset bench >/dev/null
-cmake --build --preset bench --target measure make_instance read_only >/dev/null
-mkdir -p bench/data
-instance=bench/data/linecost-100000.txt
-[[ -s $instance ]] || build/bench/bench/make_instance "$instance" 100000 3 2 20261222 >/dev/null
+build_bench measure make_instance read_only
+mkdir -p "$data_dir"
+instance=$data_dir/linecost-100000.txt
+[[ -s $instance ]] || "$build_dir/bench/make_instance" "$instance" 100000 3 2 20261222 >/dev/null
 
 labels=(static runtime-linked-in shared read_only)
-mapfile -t lines < <(build/bench/bench/measure --runs "$runs" --warmups 5 "$instance" \
+mapfile -t lines < <("$measure" --runs "$runs" --warmups 5 "$instance" \
     build/startup-static/linecost/linecost --and build/startup-runtime-linked-in/linecost/linecost \
-    --and build/startup-shared/linecost/linecost --and build/bench/bench/read_only)
+    --and build/startup-shared/linecost/linecost --and "$build_dir/bench/read_only")
 ((${#lines[@]} == ${#labels[@]})) || { echo "startup.sh: measure failed" >&2; exit 1; }
 
 echo "A whole linecost run on $instance, median of $runs runs [min - max], peak memory"

@@ -31,9 +31,6 @@ int main(int argc, char** argv) {
     if (!choose_variant(argc, argv)) {
         return 2;
     }
-    common::prepare_standard_handles();
-    common::FdInput input(0);
-    common::FdOutput output(1);
-    common::FdOutput errors(2);
-    return static_cast<int>(streamcost::run_program(common::CommandLine{}, input, output, errors));
+    common::StandardStreams io = common::prepare_standard_streams();
+    return static_cast<int>(streamcost::run_program(common::CommandLine{}, io.input, io.output, io.errors));
 }

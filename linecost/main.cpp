@@ -3,10 +3,7 @@
 #include "linecost/run.hpp"
 
 int main(int argc, char** argv) {
-    common::prepare_standard_handles();
+    common::StandardStreams io = common::prepare_standard_streams();
     const common::CommandLine command = common::read_command_line(argc, argv);
-    common::FdInput input(0);
-    common::FdOutput output(1);
-    common::FdOutput errors(2);
-    return static_cast<int>(linecost::run_program(command, input, output, errors));  // call: run_program
+    return static_cast<int>(linecost::run_program(command, io.input, io.output, io.errors));  // call: run_program
 }

@@ -3,10 +3,7 @@
 #include "streamcost/run.hpp"
 
 int main(int argc, char** argv) {
-    common::prepare_standard_handles();
+    common::StandardStreams io = common::prepare_standard_streams();
     const common::CommandLine command = common::read_command_line(argc, argv);
-    common::FdInput input(0);
-    common::FdOutput output(1);
-    common::FdOutput errors(2);
-    return static_cast<int>(streamcost::run_program(command, input, output, errors));
+    return static_cast<int>(streamcost::run_program(command, io.input, io.output, io.errors));
 }

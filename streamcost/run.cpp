@@ -40,6 +40,13 @@ ExitStatus fail(common::Output& errors, Message line) {
     return ExitStatus::failure;
 }
 
+// fail(errors, make_line(arguments...)), out of line: a failure line is a quarter kilobyte, and
+// made here it is on the stack only on the way out, never under the frames of the run itself.
+template <auto make_line, typename... Arguments>
+[[gnu::noinline]] ExitStatus fail_with(common::Output& errors, const Arguments&... arguments) {
+    return fail(errors, make_line(arguments...));
+}
+
 // In double quotes, each byte as every quoted byte is shown (FixedText::append_escaped).
 void append_quoted(Message& line, std::string_view bytes) { line.append('"').append_escaped(bytes).append('"'); }
 
@@ -127,10 +134,21 @@ Message table_failure(const Instance& instance) {
     return line;
 }
 
-// Fills rows 1 to symbol_count from the symbol token as it streams through the read buffer: the
+// read_numbers, its failure written to `errors`; false when there was one. Out of line for the
+// reason fail_with is.
+[[gnu::noinline]] bool numbers_read(TokenReader& reader, Instance& instance, common::Output& errors) {
+    if (Failure failure = read_numbers(reader, instance)) {
+        fail(errors, *failure);
+        return false;
+    }
+    return true;
+}
+
+// Fills rows 1 to symbol_count from the symbol token as it streams through the read buffer, and
+// returns how many it filled, fewer when the token or the input ended first or a read failed: the
 // token is never kept whole, only its first symbol_count bytes matter, and nothing after them is
 // read.
-Failure run_symbols(TokenReader& reader, const Instance& instance, costcore::CostRow* rows) {
+std::uint64_t fill_rows(TokenReader& reader, const Instance& instance, costcore::CostRow* rows) {
     const std::uint64_t wanted = instance.symbol_count;
     std::uint64_t done = 0;
     if (wanted != 0 && reader.skip_white_space()) {
@@ -144,13 +162,7 @@ Failure run_symbols(TokenReader& reader, const Instance& instance, costcore::Cos
             done += bytes.size();
         }
     }
-    if (reader.read_error() != 0) {
-        return read_failure(reader.read_error());
-    }
-    if (done < wanted) {
-        return symbols_failure(wanted, done, reader.token_start());
-    }
-    return std::nullopt;
+    return done;
 }
 
 ExitStatus print(std::string_view text, common::Output& output, common::Output& errors) {
@@ -162,11 +174,24 @@ ExitStatus print(std::string_view text, common::Output& output, common::Output& 
     return ExitStatus::success;
 }
 
+// The text of --help or --version. Out of line, so that its kilobyte of text is on the stack only
+// when it is asked for, not under every run's frames.
+[[gnu::noinline]] ExitStatus print_request(common::Request request, common::Output& output, common::Output& errors) {
+    // One sentence: the manual page tells the rest.
+    static constexpr std::string_view description[] = {
+        "Reads an instance from standard input, symbol_count, cross_cost and switch_cost",
+        "and a string of symbols, and writes the least cost of a two-state walk over",
+        "the first symbol_count symbols.",
+    };
+    return request == common::Request::help ? print(common::help_text(program, description).view(), output, errors)
+                                            : print(common::version_text(program).view(), output, errors);
+}
+
 // Reads the instance through a buffer taken from the heap.
 ExitStatus solve_from_heap(common::Input& input, common::Output& output, common::Output& errors, Allocate* allocate) {
     const ReadBuffer buffer = ReadBuffer::allocate(allocate);
     if (buffer.span().empty()) {
-        return fail(errors, message("cannot allocate the read buffer"));
+        return fail_with<message>(errors, std::string_view("cannot allocate the read buffer"));
     }
     return solve_instance(input, output, errors, buffer.span());
 }
@@ -177,15 +202,19 @@ ExitStatus solve_instance(common::Input& input, common::Output& output, common::
                           std::span<unsigned char> read_buffer, std::optional<std::uint64_t> memory_bytes) {
     TokenReader reader(input, read_buffer);
     Instance instance;
-    if (Failure failure = read_numbers(reader, instance)) {
-        return fail(errors, *failure);
+    if (!numbers_read(reader, instance, errors)) {
+        return ExitStatus::failure;
     }
     const std::optional<RowTable> table = make_table(instance, memory_bytes);
     if (!table) {
-        return fail(errors, table_failure(instance));
+        return fail_with<table_failure>(errors, instance);
     }
-    if (Failure failure = run_symbols(reader, instance, table->rows())) {
-        return fail(errors, *failure);
+    const std::uint64_t done = fill_rows(reader, instance, table->rows());
+    if (reader.read_error() != 0) {
+        return fail_with<read_failure>(errors, reader.read_error());
+    }
+    if (done < instance.symbol_count) {
+        return fail_with<symbols_failure>(errors, instance.symbol_count, done, reader.token_start());
     }
     const Cost answer = costcore::final_cost(table->rows()[instance.symbol_count]);
     return print(common::format_answer_line(answer).whole(), output, errors);
@@ -193,19 +222,12 @@ ExitStatus solve_instance(common::Input& input, common::Output& output, common::
 
 ExitStatus run_program(const common::CommandLine& command, common::Input& input, common::Output& output,
                        common::Output& errors, Allocate* allocate) {
-    // One sentence: the manual page tells the rest.
-    static constexpr std::string_view description[] = {
-        "Reads an instance from standard input, symbol_count, cross_cost and switch_cost",
-        "and a string of symbols, and writes the least cost of a two-state walk over",
-        "the first symbol_count symbols.",
-    };
     switch (command.request) {
     case common::Request::run:
         break;
     case common::Request::help:
-        return print(common::help_text(program, description).view(), output, errors);
     case common::Request::version:
-        return print(common::version_text(program).view(), output, errors);
+        return print_request(command.request, output, errors);
     case common::Request::unexpected:
         common::report_unexpected_argument(program, command.unexpected, errors);
         return ExitStatus::usage;

@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "dispatch/cpu_features.hpp"
-
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace streamcost {
+
+const unsigned char* find_white_space(const unsigned char* begin, const unsigned char* end) noexcept {
+    return white_space_scans().chosen()(begin, end);
+}
 
 const unsigned char* find_white_space_portable(const unsigned char* begin, const unsigned char* end) noexcept {
     constexpr std::uint64_t ones = 0x0101010101010101;
@@ -76,22 +78,11 @@ const unsigned char* find_white_space_sse2(const unsigned char* begin, const uns
 
 #endif
 
-const dispatch::VariantTable<WhiteSpaceScan>& white_space_scans() noexcept {
-    static const dispatch::Variant<WhiteSpaceScan> scans[] = {
-        {"portable", &find_white_space_portable, true},
-#if defined(__SSE2__)
-        {"sse2", &find_white_space_sse2, true},
-#endif
-#if COSTTOOLS_X86_LOOPS
-        {"avx512", &find_white_space_avx512, dispatch::cpu_features().avx512},
-#endif
-    };
-    static const dispatch::VariantTable<WhiteSpaceScan> table(scans);
-    return table;
-}
+// The forms this build compiles.
+constexpr dispatch::ByteScanForms white_space_forms = {.portable = &find_white_space_portable,
+                                                       .sse2 = COSTTOOLS_SSE2_FORM(find_white_space_sse2),
+                                                       .avx512 = COSTTOOLS_X86_FORM(find_white_space_avx512)};
 
-const unsigned char* find_white_space(const unsigned char* begin, const unsigned char* end) noexcept {
-    return white_space_scans().chosen()(begin, end);
-}
+const dispatch::ByteScans& white_space_scans() noexcept { return dispatch::byte_scans<white_space_forms>(); }
 
 }  // namespace streamcost

@@ -153,81 +153,89 @@ void expect_ended(const Outcome& outcome, int status, std::string_view answer, c
     }
 }
 
+// How a run ends: with its answer, or stopped with a status and the report.
+struct RunEnd {
+    int code;
+    std::string_view answer;  // with code 0
+};
+
+constexpr RunEnd answers(std::string_view answer) { return {0, answer}; }
+constexpr RunEnd stops(int code) { return {code, {}}; }
+
 struct RunCase {
     std::string input;
-    std::string_view answer;  // empty when the run stops
-    int code;
+    RunEnd end;
 };
 
 TEST(LinecostRun, Instances) {
     const std::string zeros_254(254, '0');
     // clang-format off
     const RunCase cases[] = {
-        {"4 10 3\n0000\n", "4", 0},
-        {"3 2 5\n010\n", "4", 0},
+        {"4 10 3\n0000\n", answers("4")},
+        {"3 2 5\n010\n", answers("4")},
         // The rest of the first line is discarded; only the first symbol_count symbols count.
-        {"2 10 3 more text\n0011\n", "2", 0},
-        {"2 10 3 9 9 9\n0011\n", "2", 0},
+        {"2 10 3 more text\n0011\n", answers("2")},
+        {"2 10 3 9 9 9\n0011\n", answers("2")},
         // Every byte of the symbol line is a symbol, blanks and NULs too.
-        {"4 10 3\n00 00\n", "10", 0},
-        {"4 100 2\n\x00 \t\x80\n"s, "6", 0},
-        {"4 10 3\n00000000\n", "4", 0},
+        {"4 10 3\n00 00\n", answers("10")},
+        {"4 100 2\n\x00 \t\x80\n"s, answers("6")},
+        {"4 10 3\n00000000\n", answers("4")},
         // Numbers may stand on later lines; every byte up to 0x20 but 0x1A is skipped.
-        {"4\n10\n3\n0000\n", "4", 0},
-        {"\x00" "4\x01\x02 10\x1f 3\n0000\n"s, "4", 0},
-        {"%100 10 3\n0000\n", "4", 0},
-        {"$4 xA 0X3\n0000\n", "4", 0},
+        {"4\n10\n3\n0000\n", answers("4")},
+        {"\x00" "4\x01\x02 10\x1f 3\n0000\n"s, answers("4")},
+        {"%100 10 3\n0000\n", answers("4")},
+        {"$4 xA 0X3\n0000\n", answers("4")},
         // Line ends: LF, CR LF, a lone CR; none at all at the end.
-        {"4 10 3\r\n0000\r\n", "4", 0},
-        {"4 10 3\r0000\r", "4", 0},
-        {"2 10 3\n00\r11\n", "2", 0},
-        {"4 10 3\n0000", "4", 0},
-        {"0 5 7\n\n", "0", 0},
-        {"0 5 7", "0", 0},
+        {"4 10 3\r\n0000\r\n", answers("4")},
+        {"4 10 3\r0000\r", answers("4")},
+        {"2 10 3\n00\r11\n", answers("2")},
+        {"4 10 3\n0000", answers("4")},
+        {"0 5 7\n\n", answers("0")},
+        {"0 5 7", answers("0")},
         // After skipped bytes the true end of the input reads as 0.
-        {"0 5 ", "0", 0},
-        {"0 5 -7 ", "-7", 0},
+        {"0 5 ", answers("0")},
+        {"0 5 -7 ", answers("-7")},
         // The end mark: never consumed, nothing after it is read.
-        {"3 10 3\n000\x1a" "1", "3", 0},
-        {"0 5 7\x1a", "0", 0},
-        {"0 5 7 junk\x1a\nmore", "0", 0},
-        {"1 5 2\n\x1a" "0\n", "", 201},
-        {"0 5 \x1a", "", 106},
-        {"0 5\x1a", "", 106},
-        {"\x1a", "", 106},
+        {"3 10 3\n000\x1a" "1", answers("3")},
+        {"0 5 7\x1a", answers("0")},
+        {"0 5 7 junk\x1a\nmore", answers("0")},
+        {"1 5 2\n\x1a" "0\n", stops(201)},
+        {"0 5 \x1a", stops(106)},
+        {"0 5\x1a", stops(106)},
+        {"\x1a", stops(106)},
         // A number's run is cut after 255 bytes and the rest read as the next item.
-        {zeros_254 + "4 10 3\n1111\n", "7", 0},
-        {zeros_254 + "41 3\n1111\n", "4", 0},
-        {"0 0 " + zeros_254 + "0-5\n\n", "0", 0},
+        {zeros_254 + "4 10 3\n1111\n", answers("7")},
+        {zeros_254 + "41 3\n1111\n", answers("4")},
+        {"0 0 " + zeros_254 + "0-5\n\n", answers("0")},
         // Values at the edges, and wrapping sums.
-        {"0 0 -9223372036854775808\n\n", "-9223372036854775808", 0},
-        {"0 0 $FFFFFFFFFFFFFFFF\n\n", "-1", 0},
-        {"0 0 -$8000000000000000\n\n", "-9223372036854775808", 0},
-        {"1 4611686018427387904 4611686018427387904\n0\n", "-9223372036854775808", 0},
+        {"0 0 -9223372036854775808\n\n", answers("-9223372036854775808")},
+        {"0 0 $FFFFFFFFFFFFFFFF\n\n", answers("-1")},
+        {"0 0 -$8000000000000000\n\n", answers("-9223372036854775808")},
+        {"1 4611686018427387904 4611686018427387904\n0\n", answers("-9223372036854775808")},
         // Malformed numbers and a missing one.
-        {"", "", 106},
-        {"\n\n", "", 106},
-        {"2 10 3x\n0000\n", "", 106},
-        {"0 5", "", 106},
-        {"\x7f" "4 10 3\n0000\n", "", 106},
-        {"+ 1 1\n\n", "", 106},
-        {"1 1 x", "", 106},  // malformed text running straight into the end of the input
-        {"1 1 $", "", 106},
-        {"9223372036854775808 1 1\n\n", "", 106},
-        {"0 0 $10000000000000000\n\n", "", 106},
+        {"", stops(106)},
+        {"\n\n", stops(106)},
+        {"2 10 3x\n0000\n", stops(106)},
+        {"0 5", stops(106)},
+        {"\x7f" "4 10 3\n0000\n", stops(106)},
+        {"+ 1 1\n\n", stops(106)},
+        {"1 1 x", stops(106)},  // malformed text running straight into the end of the input
+        {"1 1 $", stops(106)},
+        {"9223372036854775808 1 1\n\n", stops(106)},
+        {"0 0 $10000000000000000\n\n", stops(106)},
         // symbol_count outside the table, or more than the line holds.
-        {"5 10 3\n0000\n", "", 201},
-        {"4 10 3\r\r0000\n", "", 201},
-        {"-1 1 1\n\n", "", 201},
-        {"100001 1 1\n0\n", "", 201},
-        {"$7FFFFFFFFFFFFFFF 1 1\n0\n", "", 201},
+        {"5 10 3\n0000\n", stops(201)},
+        {"4 10 3\r\r0000\n", stops(201)},
+        {"-1 1 1\n\n", stops(201)},
+        {"100001 1 1\n0\n", stops(201)},
+        {"$7FFFFFFFFFFFFFFF 1 1\n0\n", stops(201)},
     };
     // clang-format on
     // The streams in every shape: among them one byte at a time, so that every item crosses a
     // buffer boundary, and every call interrupted or not ready first.
     for (const RunCase& c : cases) {
         run_in_every_shape(solve, c.input, [&](const Outcome& outcome, const std::string& label) {
-            expect_ended(outcome, c.code, c.answer, label);
+            expect_ended(outcome, c.end.code, c.end.answer, label);
         });
     }
 }
@@ -291,16 +299,10 @@ TEST(LinecostRun, NothingIsReadPastTheEndMark) {
 // The end of the input is read once, wherever it comes: on a terminal each read of it would wait
 // for another end. A run whose last line has its line end never reads it.
 TEST(LinecostRun, TheEndIsReadOnce) {
-    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1},
-                                     {"0 5", 1},
-                                     {"0 5 ", 1},
-                                     {"1 1 x", 1},
-                                     {"4 10 3\n0000", 1},
-                                     {"4 10 3\n0000\n", 0}}) {
-        MemoryInput source(std::string(text), {.reads = {1}});
-        run_on(solve, source);
-        EXPECT_EQ(source.ends_served(), ends) << "input=\"" << text << "\"";
+    for (const char* text : {"", "0 5", "0 5 ", "1 1 x", "4 10 3\n0000"}) {
+        EXPECT_EQ(ends_read(solve, text), 1u) << "input=\"" << text << "\"";
     }
+    EXPECT_EQ(ends_read(solve, "4 10 3\n0000\n"), 0u);
 }
 
 struct ReadFailureCase {

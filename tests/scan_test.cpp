@@ -21,7 +21,7 @@
 
 namespace {
 
-using LineStopScanVariant = dispatch::Variant<linecost::LineStopScan>;
+using LineStopScanVariant = dispatch::Variant<dispatch::ByteScan>;
 
 constexpr unsigned char stops[] = {'\n', '\r', linecost::end_mark};
 // Bytes one bit away from a stop, or equal to one but for the bit that folds 0x1A onto 0x0A.
@@ -44,7 +44,7 @@ std::size_t scan_from(const LineStopScanVariant& scan, const std::string& bytes,
 
 // Each test below runs once for every scan in the table, named after it; a scan this processor
 // cannot run is skipped.
-class LineStopScans : public testing_support::VariantTest<linecost::LineStopScan> {};
+class LineStopScans : public testing_support::VariantTest<dispatch::ByteScan> {};
 
 // Every length up to a few 128-byte steps past the widest scan's, each start alignment, and a stop
 // at every position or none: the first stop is found, and nothing is read past the end.
@@ -149,7 +149,7 @@ TEST_P(LineStopScans, NothingIsReadPastTheEnd) {
 INSTANTIATE_TEST_SUITE_P(, LineStopScans,
                          ::testing::ValuesIn(linecost::line_stop_scans().variants().begin(),
                                              linecost::line_stop_scans().variants().end()),
-                         testing_support::variant_test_name<linecost::LineStopScan>);
+                         testing_support::variant_test_name<dispatch::ByteScan>);
 
 TEST(LineStopScan, TheChosenScanFindsTheSameStops) {
     const std::string line = std::string(1000, 'a') + "\r\n" + std::string(100, 'b');
@@ -161,7 +161,7 @@ TEST(LineStopScan, TheChosenScanFindsTheSameStops) {
 
 // Each test below runs once for every form of the white-space scan, named after it; a form this
 // processor cannot run is skipped.
-class WhiteSpaceScans : public testing_support::VariantTest<streamcost::WhiteSpaceScan> {};
+class WhiteSpaceScans : public testing_support::VariantTest<dispatch::ByteScan> {};
 
 TEST_P(WhiteSpaceScans, EachSeparatorAtEachPosition) {
     const auto scan = GetParam().function;
@@ -286,6 +286,6 @@ TEST_P(WhiteSpaceScans, StaleWhiteSpacePastTheEndIsNotFound) {
 INSTANTIATE_TEST_SUITE_P(, WhiteSpaceScans,
                          ::testing::ValuesIn(streamcost::white_space_scans().variants().begin(),
                                              streamcost::white_space_scans().variants().end()),
-                         testing_support::variant_test_name<streamcost::WhiteSpaceScan>);
+                         testing_support::variant_test_name<dispatch::ByteScan>);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,23 +45,26 @@ void expect_ended(const Outcome& outcome, ExitStatus status, std::string_view an
     }
 }
 
-// `input` in every shape of the streams ends as expect_ended says.
-void expect_ended_in_every_shape(const std::string& input, ExitStatus status, std::string_view answer_or_failure) {
-    run_in_every_shape(solve, input, [&](const Outcome& outcome, const std::string& label) {
-        expect_ended(outcome, status, answer_or_failure, label);
-    });
-}
-
-struct AcceptedCase {
+// An input, and the answer or the failure its run ends with.
+struct RunCase {
     std::string input;
-    std::string_view answer;
+    std::string_view answer_or_failure;
 };
+
+// Each case's input in every shape of the streams ends with `status`, as expect_ended says.
+void expect_each_ended_in_every_shape(std::span<const RunCase> cases, ExitStatus status) {
+    for (const RunCase& c : cases) {
+        run_in_every_shape(solve, c.input, [&](const Outcome& outcome, const std::string& label) {
+            expect_ended(outcome, status, c.answer_or_failure, label);
+        });
+    }
+}
 
 // Inputs that must be answered, with the streams in every shape: among them one byte at a time,
 // so that every token crosses a buffer boundary, and every call interrupted or not ready first.
 TEST(StreamcostRun, AcceptedInputs) {
     using namespace std::string_literals;
-    const AcceptedCase cases[] = {
+    const RunCase cases[] = {
         // Layout of the tokens: any of the six white-space bytes, in any amount.
         {"4 10 3 0000", "4"},
         {"4\n10\n3\n0000\n", "4"},
@@ -91,9 +95,7 @@ TEST(StreamcostRun, AcceptedInputs) {
         {"1 4611686018427387904 4611686018427387904 0", "-9223372036854775808"},
         {"1 1 4611686018427387904 1", "-9223372036854775807"},
     };
-    for (const AcceptedCase& c : cases) {
-        expect_ended_in_every_shape(c.input, ExitStatus::success, c.answer);
-    }
+    expect_each_ended_in_every_shape(cases, ExitStatus::success);
 }
 
 TEST(StreamcostRun, ReadsNothingPastTheSymbolsItNeeds) {
@@ -110,16 +112,10 @@ TEST(StreamcostRun, ReadsNothingPastTheSymbolsItNeeds) {
 
     // The end of the input is read once, wherever it comes: on a terminal each read of it would
     // wait for another end. A run that needs nothing past its last symbol never reads it.
-    for (const auto& [text, ends] : {std::pair<std::string_view, std::size_t>{"", 1},
-                                     {"4 10", 1},
-                                     {"0 5 7", 1},
-                                     {"1 1 x", 1},
-                                     {"5 10 3 010", 1},
-                                     {"4 10 3 0000", 0}}) {
-        MemoryInput source(std::string(text), {.reads = {1}});
-        run_on(solve, source);
-        EXPECT_EQ(source.ends_served(), ends) << "input=\"" << text << "\"";
+    for (const char* text : {"", "4 10", "0 5 7", "1 1 x", "5 10 3 010"}) {
+        EXPECT_EQ(ends_read(solve, text), 1u) << "input=\"" << text << "\"";
     }
+    EXPECT_EQ(ends_read(solve, "4 10 3 0000"), 0u);
 }
 
 struct SplitCase {
@@ -264,13 +260,8 @@ TEST(StreamcostRun, ShortTokenOverReads) {
     }
 }
 
-struct FailureCase {
-    std::string input;
-    std::string_view message;
-};
-
 TEST(StreamcostRun, RejectedInputs) {
-    const FailureCase cases[] = {
+    const RunCase cases[] = {
         {"", "symbol_count: expected a number, found the end of the input"},
         {" \n\t", "symbol_count: expected a number, found the end of the input"},
         {"4 10", "switch_cost: expected a number, found the end of the input"},
@@ -303,9 +294,7 @@ TEST(StreamcostRun, RejectedInputs) {
         {"4611686018427387904 10 3 0", "cannot allocate the table of 4611686018427387905 rows"},
         {"9223372036854775807 10 3 0", "cannot allocate the table of 9223372036854775808 rows"},
     };
-    for (const FailureCase& c : cases) {
-        expect_ended_in_every_shape(c.input, ExitStatus::failure, c.message);
-    }
+    expect_each_ended_in_every_shape(cases, ExitStatus::failure);
 }
 
 TEST(StreamcostRun, FailedReadAtEveryPoint) {

@@ -120,10 +120,11 @@ IoResult FdOutput::write(const char* data, std::size_t size) {
 
 int FdOutput::wait_until_writable() { return EAGAIN; }
 
-void prepare_standard_handles() {
+StandardStreams prepare_standard_streams() {
     ::_setmode(0, _O_BINARY);
     ::_setmode(1, _O_BINARY);
     ::_setmode(2, _O_BINARY);
+    return {};
 }
 
 #else
@@ -167,9 +168,10 @@ IoResult FdOutput::write(const char* data, std::size_t size) {
 
 int FdOutput::wait_until_writable() { return wait_once(fd_, Readiness::writable); }
 
-void prepare_standard_handles() {
+StandardStreams prepare_standard_streams() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    return {};
 }
 
 #endif

@@ -10,6 +10,12 @@ Outcome run_on(SolveInstance* solve, MemoryInput& input, MemoryOutput output, Me
     return {status, std::move(output.text), std::move(errors.text), kept_protocol};
 }
 
+std::size_t ends_read(SolveInstance* solve, std::string text) {
+    MemoryInput input(std::move(text), {.reads = {1}});
+    run_on(solve, input);
+    return input.ends_served();
+}
+
 MemoryInput StreamShape::input(std::string data) const {
     InputPlan plan{.stutter = stutter};
     if (piece != never) {

@@ -31,6 +31,10 @@ Outcome run_on(SolveInstance* solve, MemoryInput& input, MemoryOutput output = M
 
 // `text` and the line end of the programs built with these tests.
 
+// How many times `solve` reads the end of `text`, served a byte a read. On a terminal each read of
+// the end waits for another end, so a run reads it once, wherever it comes, or never.
+std::size_t ends_read(SolveInstance* solve, std::string text);
+
 // Ways the streams of an in-memory run may serve it that must not change how it ends: whole or
 // byte-sized pieces, and every call first answered EINTR and then EAGAIN (its wait first EINTR),
 // as an interrupted, non-blocking descriptor would answer it.

@@ -119,10 +119,17 @@ private:
     int fd_;
 };
 
-// Puts the standard handles in the state the programs need: on Windows, binary mode, so that the
-// C runtime neither turns CR LF into LF nor stops at a 0x1A byte. Elsewhere SIGPIPE and SIGXFSZ
-// are ignored, so that a closed standard output, or one that is a file at the size limit, is a
-// write that fails (EPIPE, EFBIG) and not death by a signal.
-void prepare_standard_handles();
+// A program's standard input, output and error as the streams its run reads and writes.
+struct StandardStreams {
+    FdInput input{0};
+    FdOutput output{1};
+    FdOutput errors{2};
+};
+
+// The standard streams, with the handles first put in the state the programs need: on Windows,
+// binary mode, so that the C runtime neither turns CR LF into LF nor stops at a 0x1A byte.
+// Elsewhere SIGPIPE and SIGXFSZ are ignored, so that a closed standard output, or one that is a
+// file at the size limit, is a write that fails (EPIPE, EFBIG) and not death by a signal.
+StandardStreams prepare_standard_streams();
 
 }  // namespace common
