@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "advance_rows.hpp"
-#include "block_loop.hpp"
+#include "blocks_of_four.hpp"
 #include "costcore/recurrence.hpp"
 #include "random_symbols.hpp"
+#include "range_check.hpp"
 
 namespace {
 
@@ -74,9 +75,9 @@ CostRow reference_last_row(const std::vector<unsigned char>& symbols, Costs cost
 
 // Whether blocks whose minimum holds up to `limit` take every whole block of the call.
 bool blocks_take_all(std::uint64_t limit, std::size_t count, Costs costs) {
-    using namespace costcore::block_loop;
-    return symbols_in_blocks(limit, costs.start, count, costs.cross_cost, costs.switch_cost, block_size) ==
-           count / block_size * block_size;
+    using costcore::blocks_of_four::block_size;
+    return costcore::range_check::symbols_in_blocks(limit, costs.start, count, {costs.cross_cost, costs.switch_cost},
+                                                    block_size) == count / block_size * block_size;
 }
 
 bool reaches_as_named(Reach reach, std::size_t count, Costs costs) {
@@ -86,12 +87,11 @@ bool reaches_as_named(Reach reach, std::size_t count, Costs costs) {
     case Reach::huge_cross:
         return portable_blocks;
     case Reach::above_2_62:
-        return !portable_blocks && blocks_take_all(costcore::block_loop::whole_range, count, costs);
+        return !portable_blocks && blocks_take_all(costcore::range_check::whole_range, count, costs);
     case Reach::wrapping:
         break;
     }
-    return costcore::block_loop::symbols_in_blocks(costcore::block_loop::whole_range, costs.start, count,
-                                                   costs.cross_cost, costs.switch_cost, 1) == 0;
+    return costcore::range_check::steps_without_wrap(costs.start, count, {costs.cross_cost, costs.switch_cost}) == 0;
 }
 
 void report(benchmark::State& state) {
@@ -114,7 +114,7 @@ void advance_rows(benchmark::State& state, costcore::AdvanceRowsFunction* functi
     }
     const CostRow expected = reference_last_row(symbols, costs);
     for (auto _ : state) {
-        function(rows.data(), symbols.data(), count, costs.cross_cost, costs.switch_cost);
+        function(rows.data(), symbols.data(), count, costcore::StepCosts{costs.cross_cost, costs.switch_cost});
         benchmark::DoNotOptimize(rows[count]);
         benchmark::ClobberMemory();
         if (rows[count] != expected) {
@@ -126,10 +126,10 @@ void advance_rows(benchmark::State& state, costcore::AdvanceRowsFunction* functi
 }
 
 // One advance_row call per symbol, in the shape of a variant.
-std::size_t advance_row_per_symbol(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
-                                   Cost switch_cost) noexcept {
+std::size_t advance_row_per_symbol(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                                   costcore::StepCosts costs) noexcept {
     for (std::size_t i = 0; i < count; ++i) {
-        rows[i + 1] = costcore::advance_row(rows[i], symbols[i], cross_cost, switch_cost);
+        rows[i + 1] = costcore::advance_row(rows[i], symbols[i], costs.cross_cost, costs.switch_cost);
     }
     return 0;
 }

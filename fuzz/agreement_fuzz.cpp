@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "advance_rows.hpp"
-#include "block_loop.hpp"
 #include "common/answer_line.hpp"
 #include "costcore/recurrence.hpp"
 #include "fuzz_support.hpp"
 #include "in_process.hpp"
 #include "linecost/line_syntax.hpp"
 #include "linecost/run.hpp"
+#include "range_check.hpp"
 #include "solvers.hpp"
 #include "streamcost/run.hpp"
 #include "streamcost/token_reader.hpp"
@@ -235,7 +235,8 @@ void require_variants_agree(const Instance& instance, std::span<const costcore::
         }
         std::memset(rows.data(), 0, rows.size_bytes());
         rows[0] = expected[0];
-        variant.function(rows.data(), symbols, instance.symbol_count, instance.cross_cost, instance.switch_cost);
+        variant.function(rows.data(), symbols, instance.symbol_count,
+                         costcore::StepCosts{instance.cross_cost, instance.switch_cost});
         const std::size_t index = first_difference(rows, expected);
         if (index != rows.size()) {
             const costcore::CostRow& row = rows[index];
@@ -298,7 +299,7 @@ std::string pick_decimal_sign(Choices& choose, Cost value) {
 std::string streamcost_number(Choices& choose, Cost value) {
     std::string text = pick_decimal_sign(choose, value);
     text.append(pick_zeros(choose, 300), '0');
-    return text + std::to_string(costcore::block_loop::magnitude(value));
+    return text + std::to_string(costcore::range_check::magnitude(value));
 }
 
 std::string streamcost_spelling(const Instance& instance, Choices& choose) {
@@ -353,7 +354,7 @@ std::string linecost_number(Choices& choose, Cost value) {
     const auto form = choose.in_range<std::size_t>(0, std::size(prefixes));
     if (form == std::size(prefixes)) {
         std::string text = pick_decimal_sign(choose, value);
-        const std::string digits = std::to_string(costcore::block_loop::magnitude(value));
+        const std::string digits = std::to_string(costcore::range_check::magnitude(value));
         text.append(pick_zeros(choose, max_run - text.size() - digits.size()), '0');
         return text + digits;
     }

@@ -539,8 +539,14 @@ INSTANTIATE_TEST_SUITE_P(Cli, AddressSpaceLimits, testing::ValuesIn(address_spac
 // The least stack both programs run under, the manual pages' figure: every path of the recurrence
 // (the blocks, long enough for blocks of eight; the huge cross_cost; the wrapping loop), a short
 // instance and each program's failure. CTest runs this table also as on processors without
-// AVX-512, AVX2 or SSE4.2 (GLIBC_TUNABLES, tests/CMakeLists.txt), so every variant runs here.
+// AVX-512, AVX2 or SSE4.2 (GLIBC_TUNABLES, tests/CMakeLists.txt), so every variant runs here. A
+// dynamically linked build (the debug build) runs the loader on the same stack first, with
+// unoptimised frames after it, and then needs a little more.
+#if COSTTOOLS_STATIC_PROGRAMS
 constexpr std::uint64_t least_stack_kib = 16;
+#else
+constexpr std::uint64_t least_stack_kib = 24;
+#endif
 
 std::string stack_instance(std::size_t count, costcore::Cost cross_cost, costcore::Cost switch_cost) {
     std::string symbols(count, '0');

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "advance_rows.hpp"
-#include "block_loop.hpp"
-#include "block_loop_8.hpp"
 #include "block_workspace.hpp"
+#include "crossed_blocks.hpp"
+#include "range_check.hpp"
 #include "variant_names.hpp"
 
 namespace {
@@ -198,8 +198,8 @@ TEST(Recurrence, TableLoopMatchesAdvanceRowFromAnyRow) {
 
 // --- The range check: how many symbols the blocks may take --------------------------------------
 
-using costcore::block_loop::symbols_in_blocks;
-using costcore::block_loop::whole_range;
+using costcore::range_check::symbols_in_blocks;
+using costcore::range_check::whole_range;
 
 constexpr std::uint64_t below_2_62 = (std::uint64_t{1} << 62) - 1;
 
@@ -272,7 +272,7 @@ TEST(RangeCheck, SymbolsInBlocksAtEachBound) {
     };
     // clang-format on
     for (const RangeCheckCase& c : cases) {
-        EXPECT_EQ(symbols_in_blocks(c.limit, c.start, c.count, c.cross_cost, c.switch_cost, c.block_symbols),
+        EXPECT_EQ(symbols_in_blocks(c.limit, c.start, c.count, {c.cross_cost, c.switch_cost}, c.block_symbols),
                   c.expected)
             << c.label;
     }
@@ -340,7 +340,7 @@ std::string describe(const RunCase& c) {
 }
 
 // What each variant's blocks take: the range its minimum holds on, and the symbols of a block, in
-// a call shorter than block_loop_8::fewest_symbols and in a longer one.
+// a call shorter than crossed_blocks::fewest_symbols and in a longer one.
 struct BlockShape {
     std::string_view variant;
     std::uint64_t limit;
@@ -371,9 +371,9 @@ enum class Call { here, small_stack, workspace_taken };
 // How many symbols of `c` the range check lets the blocks of `variant` take.
 std::size_t proven_block_symbols(const BlockShape& shape, const RunCase& c, Call call) {
     const std::size_t count = c.symbols.size();
-    const bool eight = count >= costcore::block_loop_8::fewest_symbols && call != Call::workspace_taken;
+    const bool eight = count >= costcore::crossed_blocks::fewest_symbols && call != Call::workspace_taken;
     const std::size_t block_symbols = eight ? shape.long_call_block_symbols : shape.block_symbols;
-    return symbols_in_blocks(shape.limit, c.start, count, c.cross_cost, c.switch_cost, block_symbols);
+    return symbols_in_blocks(shape.limit, c.start, count, {c.cross_cost, c.switch_cost}, block_symbols);
 }
 
 struct VariantCall {
@@ -388,7 +388,8 @@ struct VariantCall {
 
 void* make_call(void* argument) {
     VariantCall& call = *static_cast<VariantCall*>(argument);
-    call.blocked = call.function(call.rows, call.symbols, call.count, call.cross_cost, call.switch_cost);
+    call.blocked =
+        call.function(call.rows, call.symbols, call.count, costcore::StepCosts{call.cross_cost, call.switch_cost});
     return nullptr;
 }
 
@@ -417,7 +418,7 @@ std::size_t call_variant(VariantCall call, Call how) {
         make_call(&call);
         return call.blocked;
     }
-    return call.function(call.rows, call.symbols, call.count, call.cross_cost, call.switch_cost);
+    return call.function(call.rows, call.symbols, call.count, costcore::StepCosts{call.cross_cost, call.switch_cost});
 }
 
 // Empty when `variant` writes exactly the rows advance_row gives and nothing past them, and its
@@ -540,7 +541,7 @@ struct EdgeCase {
 // (a row that never falls is never too low) or where even 0 is.
 Cost farthest_start(std::uint64_t limit, Cost sign, Cost near, std::size_t length, EdgeCase edge) {
     const auto proves_all = [&](Cost far) {
-        return symbols_in_blocks(limit, CostRow{{far, near}}, length, edge.cross_cost, edge.switch_cost, 1) == length;
+        return symbols_in_blocks(limit, CostRow{{far, near}}, length, {edge.cross_cost, edge.switch_cost}, 1) == length;
     };
     Cost inside = 0;
     Cost outside = sign * max_cost;
@@ -585,7 +586,7 @@ TEST_P(AdvanceRowsVariants, StartRowsAtTheRangeCheckThreshold) {
                                         random() % 4,
                                         random() % 64};
                         const std::size_t proven =
-                            symbols_in_blocks(limit, c.start, length, c.cross_cost, c.switch_cost, 1);
+                            symbols_in_blocks(limit, c.start, length, {c.cross_cost, c.switch_cost}, 1);
                         EXPECT_TRUE(far == reach ? proven == length : proven < length)
                             << "limit=" << limit << " proven=" << proven << " " << describe(c);
                         expect_agrees(c);
@@ -617,17 +618,17 @@ TEST_P(AdvanceRowsVariants, EachPathAtItsEdges) {
     };
     for (const PathCase& c : cases) {
         const std::size_t count = c.symbols.size();
-        EXPECT_EQ(symbols_in_blocks(below_2_62, c.start, count, 1, 0, 4), c.below_2_62) << c.path;
-        EXPECT_EQ(symbols_in_blocks(whole_range, c.start, count, 1, 0, 1), c.in_range) << c.path;
+        EXPECT_EQ(symbols_in_blocks(below_2_62, c.start, count, {1, 0}, 4), c.below_2_62) << c.path;
+        EXPECT_EQ(costcore::range_check::steps_without_wrap(c.start, count, {1, 0}), c.in_range) << c.path;
         expect_agrees(RunCase{c.start, c.symbols, 1, 0});
     }
 }
 
-// Calls long enough for the blocks of eight symbols (block_loop_8.hpp), ending at the edges of a
+// Calls long enough for the blocks of eight symbols (crossed_blocks.hpp), ending at the edges of a
 // block of eight and of a kind word, and just short of the first length that takes them (blocks of
 // four there); costs for the blocks, for the wrapping loop after a run that may wrap, and any.
 TEST_P(AdvanceRowsVariants, CallsLongEnoughForBlocksOfEight) {
-    constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
+    constexpr std::size_t fewest = costcore::crossed_blocks::fewest_symbols;
     const std::size_t lengths[] = {fewest - 1,  fewest,      fewest + 1,  fewest + 7,  fewest + 8, fewest + 9,
                                    fewest + 63, fewest + 64, fewest + 65, fewest + 71, fewest + 72};
     // clang-format off
@@ -653,7 +654,7 @@ TEST_P(AdvanceRowsVariants, CallsLongEnoughForBlocksOfEight) {
 // blocks of eight stop short of the end, and the last block's sums and the products of eight
 // symbols come closest to the top or the bottom of the range.
 TEST_P(AdvanceRowsVariants, BlocksOfEightAtTheRangeCheckThreshold) {
-    constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
+    constexpr std::size_t fewest = costcore::crossed_blocks::fewest_symbols;
     const EdgeCase costs[] = {{3, 1}, {-5, 7}, {7, -5}, {1000000000000000000, 3}, {-1000000, 2}};
     std::mt19937_64 random(16);
     for (const EdgeCase& edge : costs) {
@@ -676,7 +677,7 @@ TEST_P(AdvanceRowsVariants, BlocksOfEightAtTheRangeCheckThreshold) {
 // Calls at the blocks of eight's threshold and past it, in each path (the blocks, the huge
 // cross_cost, the wrapping loop), made as `how` says.
 void expect_agrees_at_the_threshold(const AdvanceRowsVariant& variant, Call how, std::uint64_t seed) {
-    constexpr std::size_t fewest = costcore::block_loop_8::fewest_symbols;
+    constexpr std::size_t fewest = costcore::crossed_blocks::fewest_symbols;
     const EdgeCase costs[] = {{3, 1}, {1000000000000000000, 3}, {two_to_62 + 3, two_to_62 - 5}};
     std::mt19937_64 random(seed);
     for (const std::size_t length : {fewest - 1, fewest, fewest + 9, fewest + 100}) {
@@ -753,7 +754,8 @@ TEST_P(AdvanceRowsVariants, LargestAndSmallestCandidateAtTheEdge) {
                                          smallest_candidate_at(edge, edge + past, beyond, random)}) {
                     // The check proves the symbols up to the edge, and one fewer past it.
                     const std::size_t proven = edge - static_cast<std::size_t>(beyond);
-                    EXPECT_EQ(symbols_in_blocks(whole_range, c.start, c.symbols.size(), c.cross_cost, c.switch_cost, 1),
+                    EXPECT_EQ(costcore::range_check::steps_without_wrap(c.start, c.symbols.size(),
+                                                                        {c.cross_cost, c.switch_cost}),
                               proven)
                         << describe(c);
                     expect_agrees(c);
@@ -766,7 +768,7 @@ TEST_P(AdvanceRowsVariants, LargestAndSmallestCandidateAtTheEdge) {
 // Every pattern of eight kinds, as blocks of eight see them: each of the 256 bytes' patterns in
 // turn, then the same stream with every byte value as a symbol.
 TEST_P(AdvanceRowsVariants, EveryPatternOfEightKinds) {
-    const std::size_t length = costcore::block_loop_8::fewest_symbols + 8 * 256;
+    const std::size_t length = costcore::crossed_blocks::fewest_symbols + 8 * 256;
     std::string patterns(length, '0');
     std::string any_bytes(length, '0');
     for (std::size_t i = 0; i < length; ++i) {

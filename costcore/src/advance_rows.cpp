@@ -32,7 +32,7 @@ bool use_advance_rows_variant(std::string_view name) noexcept { return table().c
 void advance_rows(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
                   Cost switch_cost) noexcept {
     // How many symbols went through the blocks is for the tests alone.
-    static_cast<void>(chosen_advance_rows()(rows, symbols, count, cross_cost, switch_cost));
+    static_cast<void>(chosen_advance_rows()(rows, symbols, count, StepCosts{cross_cost, switch_cost}));
 }
 
 }  // namespace costcore

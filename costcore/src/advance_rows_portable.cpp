@@ -1,21 +1,22 @@
-// advance_rows in plain C++, for every processor: the blocks of block_loop.hpp, which the compiler
-// turns into vector code of the baseline instruction set (SSE2 on x86-64), and one symbol at a time
-// wherever they cannot be used: with the sums known to stay in range, or wrapping, from where the
-// range check says.
+// advance_rows in plain C++, for every processor: the blocks of four (blocks_of_four.hpp), which
+// the compiler turns into vector code of the baseline instruction set (SSE2 on x86-64), and one
+// symbol at a time wherever they cannot be used: with the sums known to stay in range, or
+// wrapping, from where the range check says.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "advance_rows.hpp"
-#include "block_loop.hpp"
-#include "wrapping_loop.hpp"
+#include "blocks_of_four.hpp"
+#include "range_check.hpp"
+#include "wrapping_loops.hpp"
 
 namespace costcore {
 
 namespace {
 
-using namespace block_loop;
+using namespace blocks_of_four;
 
 // The blocks take a minimum from the sign of a difference, which must not overflow: every sum of
 // theirs must lie in [-2^62, 2^62 - 1].
@@ -61,9 +62,10 @@ std::uint64_t kinds_of_64(const unsigned char* symbols) noexcept {
 // lane by lane, all alike, so that compilers make vector code of it; the next start row on its
 // own, with plain minima, which are quicker on the chain than the sign form. Plain signed sums:
 // the range argument says that they cannot overflow, and the sanitizer build checks it. Out of
-// line: inlined into advance_blocks, GCC 12 makes the loop about a fifth slower (recurrence_bench).
+// line: inlined into the loop over the kind words, GCC 12 makes it slower (recurrence_bench:
+// advance_rows/portable/in_range).
 [[gnu::noinline]] CostRow run_blocks(CostRow* out, CostRow start, std::uint64_t kinds, std::size_t count,
-                                     const BlockTables& tables) noexcept {
+                                     const FourBlockTables& tables) noexcept {
     Cost r0 = start.cell[0];
     Cost r1 = start.cell[1];
     for (std::size_t block = 0; block < count; ++block) {
@@ -80,27 +82,13 @@ std::uint64_t kinds_of_64(const unsigned char* symbols) noexcept {
     return CostRow{{r0, r1}};
 }
 
-// Writes rows[1 .. 4 * blocks] from rows[0] and the symbols, taking the kinds of 64 symbols at a
-// time.
-void advance_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-                    const BlockTables& tables) noexcept {
-    CostRow start = rows[0];
-    std::size_t block = 0;
-    for (; blocks - block >= blocks_per_kind_word; block += blocks_per_kind_word) {
-        start = run_blocks(rows + block * block_size + 1, start, kinds_of_64(symbols + block * block_size),
-                           blocks_per_kind_word, tables);
-    }
-    run_blocks(rows + block * block_size + 1, start, kinds_of_blocks(symbols + block * block_size, blocks - block),
-               blocks - block, tables);
-}
-
 // One symbol at a time where no sum can wrap but the blocks cannot be used: the last few symbols,
-// and sums of the blocks that may reach 2^62 (through the wrapping loop these go a quarter slower). Without wrap,
-// min(p + cross_cost, p + there_and_back) is p + min(cross_cost, there_and_back).
-void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
-                    Cost switch_cost) noexcept {
-    const Cost change_then_match = switch_cost + 1;
-    const Cost mismatch = std::min(cross_cost, change_then_match + switch_cost);
+// and sums of the blocks that may reach 2^62 (faster here than through the wrapping loop:
+// recurrence_bench, advance_rows/portable/above_2_62). Without wrap, min(p + cross_cost,
+// p + there_and_back) is p + mismatch.
+void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t count, StepCosts costs) noexcept {
+    const Cost change = costs.change();
+    const Cost mismatch = costs.mismatch();
     // The stay terms come from tables indexed by kind, not from `kind ? a : b`: GCC turns that
     // choice into a branch on the symbol, which random symbols mispredict half the time.
     const Cost stay0_by_kind[2] = {1, mismatch};
@@ -109,8 +97,8 @@ void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t cou
     Cost p1 = rows[0].cell[1];
     for (std::size_t i = 0; i < count; ++i) {
         const auto kind = static_cast<std::size_t>(symbol_kind(symbols[i]));
-        const Cost next0 = std::min(p0 + stay0_by_kind[kind], p1 + change_then_match);
-        const Cost next1 = std::min(p1 + stay1_by_kind[kind], p0 + change_then_match);
+        const Cost next0 = std::min(p0 + stay0_by_kind[kind], p1 + change);
+        const Cost next1 = std::min(p1 + stay1_by_kind[kind], p0 + change);
         p0 = next0;
         p1 = next1;
         rows[i + 1] = CostRow{{p0, p1}};
@@ -119,22 +107,23 @@ void in_range_steps(CostRow* rows, const unsigned char* symbols, std::size_t cou
 
 }  // namespace
 
-std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count, Cost cross_cost,
-                                  Cost switch_cost) noexcept {
-    const std::size_t blocked = symbols_in_blocks(block_limit, rows[0], count, cross_cost, switch_cost, block_size);
+std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, std::size_t count,
+                                  StepCosts costs) noexcept {
+    const std::size_t blocked = range_check::symbols_in_blocks(block_limit, rows[0], count, costs, block_size);
     if (blocked != 0) {
-        BlockTables tables;
-        make_block_tables(tables, cross_cost, switch_cost);
-        advance_blocks(rows, symbols, blocked / block_size, tables);
+        FourBlockTables tables;
+        make_four_block_tables(tables, costs);
+        run_blocks_by_kind_word(
+            rows, symbols, blocked / block_size, tables, [](const unsigned char* at) { return kinds_of_64(at); },
+            &run_blocks);
     }
     // From the row the blocks reached: the in-range steps for as long as nothing can wrap.
-    const std::size_t in_range =
-        symbols_in_blocks(whole_range, rows[blocked], count - blocked, cross_cost, switch_cost, 1);
+    const std::size_t in_range = range_check::steps_without_wrap(rows[blocked], count - blocked, costs);
     if (in_range != 0) {
-        in_range_steps(rows + blocked, symbols + blocked, in_range, cross_cost, switch_cost);
+        in_range_steps(rows + blocked, symbols + blocked, in_range, costs);
     }
     const std::size_t done = blocked + in_range;
-    wrapping_loop::wrapping_steps(rows + done, symbols + done, count - done, cross_cost, switch_cost);
+    wrapping_loops::wrapping_steps_portable(rows + done, symbols + done, count - done, costs);
     return blocked;
 }
 

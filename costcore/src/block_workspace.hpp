@@ -1,4 +1,4 @@
-// The tables of the blocks of eight (block_loop_8.hpp), and the blocks of four's from which they
+// The tables of the blocks of eight (crossed_blocks.hpp), and the blocks of four's from which they
 // are made, in one static workspace lent to one call at a time.
 //
 // Not on the stack: 34 KiB would exceed a small stack limit (a thread's, or `ulimit -s`), and
@@ -11,14 +11,14 @@
 // from any thread, and never waits.
 #pragma once
 
-#include "block_loop.hpp"
-#include "block_loop_8.hpp"
+#include "blocks_of_four.hpp"
+#include "crossed_blocks.hpp"
 
 namespace costcore {
 
 struct BlockWorkspace {
-    block_loop::BlockTables four;
-    block_loop_8::CrossedTables eight;
+    blocks_of_four::FourBlockTables four;
+    crossed_blocks::CrossedEightTables eight;
 };
 
 // Holds the workspace from construction to destruction, if it was free.

@@ -1,57 +1,43 @@
-// Blocks of eight symbols, for the variants whose registers hold two rows (AVX2) or four (AVX-512).
-//
-// The block argument of block_loop.hpp holds for any block length: row i + j = P_j (x) row i,
-// where P_j is the (min, +) product of the next j symbols' matrices. With blocks of eight, only
-// one step of the start-row chain is taken per eight symbols, half as many as with four. The
-// products come from two tables: P_1 .. P_4 by the block's first four kinds (block_loop.hpp's
-// tables), and P_5 .. P_8 by all eight kinds (256 patterns), made from them, since
-// P_{4 + j}(pattern) = P_j(last four kinds) (x) P_4(first four kinds).
-//
-// Why nothing wraps: the argument of block_loop.hpp's symbols_in_blocks holds for blocks of any
-// length B, and it is asked with B = 8. Every entry of P_5 .. P_8 here, and each sum formed while
-// making one (an entry of P_j(last) plus one of P_4(first)), is the cost of one path over at most
-// eight symbols, which the check bounds for B = 8; and a block's sums are row i's cells plus
-// entries of P_j, j = 1 .. 8, which its bound (2) covers.
-//
-// CrossedTables, for the AVX2 and AVX-512 loops, which keep their start row in vector registers,
-// where a minimum is one signed instruction: the products as they are, laid out so that the rows
-// and the next start row come from the start row and its swapped copy in the same way (see there).
-// One layout for both widths: a 256-bit register holds two rows, a 512-bit one four.
+// Blocks of eight symbols for AVX2 and AVX-512 (crossed_blocks_x86.cpp): one step of the chain
+// per eight symbols, the products P_1 .. P_4 from the blocks of four's tables and P_5 .. P_8 from
+// 256 patterns, in one "crossed" layout both vector widths read. Derivation and bounds:
+// docs/recurrence.md ("Blocks of eight").
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
-#include "block_loop.hpp"
+#include "blocks_of_four.hpp"
 #include "costcore/recurrence.hpp"
+#include "x86_targets.hpp"
 
-namespace costcore::block_loop_8 {
+namespace costcore::crossed_blocks {
 
 inline constexpr std::size_t block_size = 8;
 inline constexpr std::size_t pattern_count = 256;
-inline constexpr std::size_t near_pattern_count = block_loop::pattern_count;
+inline constexpr std::size_t near_pattern_count = blocks_of_four::pattern_count;
 // The loops take the kinds of 64 symbols at a time, and each block's pattern is the next byte.
 inline constexpr std::size_t blocks_per_kind_word = 8;
-// The fewest symbols of a call that take blocks of eight; fewer take blocks of four. Blocks of eight
-// pay for making their 34 KiB of tables (1.6 to 2.6 us on the AMD family-26 core, against
-// 0.1 for blocks of four) from about 30 000 symbols on, where they save about 0.1 ns a symbol.
+// The fewest symbols of a call that take blocks of eight; fewer take blocks of four: below it,
+// making their 34 KiB of tables costs more than they save (docs/benchmarks.md).
 inline constexpr std::size_t fewest_symbols = std::size_t{1} << 16;
 // Lanes of one half block's rows: four rows of two cells.
 inline constexpr std::size_t half_lanes = 8;
 
 // The products of a pattern's last four kinds (P_1 .. P_4 of `last`) after those of its first four
-// (P_4 of `first`): P_5 .. P_8, lanes as in block_loop::BlockTables. Each is a row made from a
+// (P_4 of `first`): P_5 .. P_8, lanes as in blocks_of_four::FourBlockTables. Each is a row made from a
 // start row, in the way the loops make theirs: P_{4 + j}[a][c] is
 // min(P_j(last)[a][0] + P_4(first)[0][c], P_j(last)[a][1] + P_4(first)[1][c]).
 struct FarProducts {
     std::array<Cost, half_lanes> from0;
     std::array<Cost, half_lanes> from1;
 };
-[[gnu::always_inline]] inline FarProducts far_products(const block_loop::BlockTables& near, std::size_t first,
+[[gnu::always_inline]] inline FarProducts far_products(const blocks_of_four::FourBlockTables& near, std::size_t first,
                                                        std::size_t last) noexcept {
-    constexpr std::size_t p4 = 2 * (block_loop::block_size - 1);  // lanes of P_4: row a at p4 + a
+    constexpr std::size_t p4 = 2 * (blocks_of_four::block_size - 1);  // lanes of P_4: row a at p4 + a
     const Cost* const last0 = near.from_cell0[last].data();
     const Cost* const last1 = near.from_cell1[last].data();
     const Cost first00 = near.from_cell0[first][p4];
@@ -73,14 +59,14 @@ struct FarProducts {
 // min(start + same, swapped + other). Rows 8 of the far tables, lanes 6 and 7, then make the next
 // block's start row in the same way: the chain needs no table of its own. The products as they
 // are: that loop's minimum is signed.
-struct CrossedTables {
+struct CrossedEightTables {
     alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_same;
     alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_other;
     alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_same;
     alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_other;
 };
 
-// Lays one pattern's products, lanes as in block_loop::BlockTables, into `same` and `other`.
+// Lays one pattern's products, lanes as in blocks_of_four::FourBlockTables, into `same` and `other`.
 [[gnu::always_inline]] inline void cross(std::array<Cost, half_lanes>& same, std::array<Cost, half_lanes>& other,
                                          const Cost* from0, const Cost* from1) noexcept {
     for (std::size_t lane = 0; lane < half_lanes; lane += 2) {
@@ -92,11 +78,11 @@ struct CrossedTables {
 }
 
 // Fills `tables` from `near`, the tables of the blocks of four for the same costs. Only where
-// symbols_in_blocks has given at least one block of eight symbols. Inlined into each variant, so
+// the range check has given at least one block of eight symbols. Inlined into each variant, so
 // that it is compiled with the variant's instructions (the minima are 64-bit comparisons, which
 // the baseline's SSE2 lacks).
-[[gnu::always_inline]] inline void make_crossed_tables(CrossedTables& tables,
-                                                       const block_loop::BlockTables& near) noexcept {
+[[gnu::always_inline]] inline void make_crossed_eight_tables(CrossedEightTables& tables,
+                                                             const blocks_of_four::FourBlockTables& near) noexcept {
     for (std::size_t pattern = 0; pattern < near_pattern_count; ++pattern) {
         cross(tables.near_same[pattern], tables.near_other[pattern], near.from_cell0[pattern].data(),
               near.from_cell1[pattern].data());
@@ -107,4 +93,18 @@ struct CrossedTables {
     }
 }
 
-}  // namespace costcore::block_loop_8
+#if COSTTOOLS_X86_LOOPS
+// Writes rows[1 .. done] in blocks of eight and returns `done`, as many symbols as the range check
+// allows (crossed_blocks_x86.cpp); nothing, and no row written, where the call is shorter than
+// fewest_symbols or another call holds the workspace (block_workspace.hpp).
+[[gnu::target(COSTCORE_TARGET_AVX2)]] std::optional<std::size_t> crossed_blocks_avx2(CostRow* rows,
+                                                                                     const unsigned char* symbols,
+                                                                                     std::size_t count,
+                                                                                     StepCosts costs) noexcept;
+[[gnu::target(COSTCORE_TARGET_AVX512)]] std::optional<std::size_t> crossed_blocks_avx512(CostRow* rows,
+                                                                                         const unsigned char* symbols,
+                                                                                         std::size_t count,
+                                                                                         StepCosts costs) noexcept;
+#endif
+
+}  // namespace costcore::crossed_blocks

@@ -1,18 +1,20 @@
-#include "block_loop.hpp"
+// The (min, +) products of four symbols' matrices (blocks_of_four.hpp), made once per call.
+#include "blocks_of_four.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
-namespace costcore::block_loop {
+namespace costcore::blocks_of_four {
 
 namespace {
 
 // m[a][b]: what passing from state b before to state a after costs, over one or more symbols.
 using Matrix = std::array<std::array<Cost, 2>, 2>;
 
-Matrix symbol_matrix(unsigned kind, Cost change_then_match, Cost mismatch) noexcept {
-    const Cost t = change_then_match;
-    return kind == 0 ? Matrix{{{1, t}, {t, mismatch}}} : Matrix{{{mismatch, t}, {t, 1}}};
+Matrix symbol_matrix(unsigned kind, StepCosts costs) noexcept {
+    const Cost change = costs.change();
+    const Cost mismatch = costs.mismatch();
+    return kind == 0 ? Matrix{{{1, change}, {change, mismatch}}} : Matrix{{{mismatch, change}, {change, 1}}};
 }
 
 // The (min, +) product: `earlier`, then `later`.
@@ -28,14 +30,12 @@ Matrix followed_by(const Matrix& earlier, const Matrix& later) noexcept {
 
 }  // namespace
 
-void make_block_tables(BlockTables& tables, Cost cross_cost, Cost switch_cost) noexcept {
-    const Cost change_then_match = switch_cost + 1;
-    const Cost mismatch = std::min(cross_cost, change_then_match + switch_cost);
+void make_four_block_tables(FourBlockTables& tables, StepCosts costs) noexcept {
     for (unsigned pattern = 0; pattern < pattern_count; ++pattern) {
-        Matrix product = symbol_matrix(pattern & 1, change_then_match, mismatch);
+        Matrix product = symbol_matrix(pattern & 1, costs);
         for (std::size_t j = 0; j < block_size; ++j) {
             if (j != 0) {
-                product = followed_by(product, symbol_matrix((pattern >> j) & 1, change_then_match, mismatch));
+                product = followed_by(product, symbol_matrix((pattern >> j) & 1, costs));
             }
             for (std::size_t a = 0; a < 2; ++a) {
                 tables.from_cell0[pattern][2 * j + a] = product[a][0];
@@ -45,4 +45,4 @@ void make_block_tables(BlockTables& tables, Cost cross_cost, Cost switch_cost) n
     }
 }
 
-}  // namespace costcore::block_loop
+}  // namespace costcore::blocks_of_four
