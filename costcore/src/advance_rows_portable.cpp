@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "advance_rows.hpp"
+#include "block_workspace.hpp"
 #include "blocks_of_four.hpp"
 #include "range_check.hpp"
 #include "wrapping_loops.hpp"
@@ -111,11 +112,12 @@ std::size_t advance_rows_portable(CostRow* rows, const unsigned char* symbols, s
                                   StepCosts costs) noexcept {
     const std::size_t blocked = range_check::symbols_in_blocks(block_limit, rows[0], count, costs, block_size);
     if (blocked != 0) {
-        FourBlockTables tables;
-        make_four_block_tables(tables, costs);
-        run_blocks_by_kind_word(
-            rows, symbols, blocked / block_size, tables, [](const unsigned char* at) { return kinds_of_64(at); },
-            &run_blocks);
+        use_four_block_tables(
+            costs, [&](const FourBlockTables& tables) __attribute__((always_inline)) {
+                run_blocks_by_kind_word(
+                    rows, symbols, blocked / block_size, tables,
+                    [](const unsigned char* at) { return kinds_of_64(at); }, &run_blocks);
+            });
     }
     // From the row the blocks reached: the in-range steps for as long as nothing can wrap.
     const std::size_t in_range = range_check::steps_without_wrap(rows[blocked], count - blocked, costs);

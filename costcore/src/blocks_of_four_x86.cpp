@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "block_workspace.hpp"
 #include "range_check.hpp"
 
 namespace costcore::blocks_of_four {
@@ -77,18 +78,20 @@ template <typename Cells>
 }
 
 // Writes rows[1 .. done] in blocks of four and returns `done`: as many symbols as the blocks may
-// take where no sum can wrap (the signed comparison leaves the whole range to them). The tables,
-// 2 KiB, on this call's stack.
+// take where no sum can wrap (the signed comparison leaves the whole range to them). The tables in
+// the workspace, or on the stack while another call holds it (use_four_block_tables).
 template <typename Run>
 [[gnu::always_inline]] inline std::size_t take_blocks(CostRow* rows, const unsigned char* symbols, std::size_t count,
                                                       StepCosts costs, Run run) noexcept {
     const std::size_t done =
         range_check::symbols_in_blocks(range_check::whole_range, rows[0], count, costs, block_size);
     if (done != 0) {
-        FourBlockTables tables;
-        make_four_block_tables(tables, costs);
-        run_blocks_by_kind_word(
-            rows, symbols, done / block_size, tables, [](const unsigned char* at) { return kinds_of_64(at); }, run);
+        use_four_block_tables(
+            costs, [&](const FourBlockTables& tables) __attribute__((always_inline)) {
+                run_blocks_by_kind_word(
+                    rows, symbols, done / block_size, tables, [](const unsigned char* at) { return kinds_of_64(at); },
+                    run);
+            });
     }
     return done;
 }
