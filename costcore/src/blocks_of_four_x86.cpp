@@ -79,10 +79,11 @@ template <typename Cells>
 
 // Writes rows[1 .. done] in blocks of four and returns `done`: as many symbols as the blocks may
 // take where no sum can wrap (the signed comparison leaves the whole range to them). The tables in
-// the workspace, or on the stack while another call holds it (use_four_block_tables).
-template <typename Run>
+// the workspace, or on the stack while another call holds it (use_four_block_tables). `run` is a
+// template argument so that each run of blocks is a direct call.
+template <auto run>
 [[gnu::always_inline]] inline std::size_t take_blocks(CostRow* rows, const unsigned char* symbols, std::size_t count,
-                                                      StepCosts costs, Run run) noexcept {
+                                                      StepCosts costs) noexcept {
     const std::size_t done =
         range_check::symbols_in_blocks(range_check::whole_range, rows[0], count, costs, block_size);
     if (done != 0) {
@@ -100,12 +101,12 @@ template <typename Run>
 
 [[gnu::target(COSTCORE_TARGET_SSE42)]] std::size_t blocks_of_four_sse42(CostRow* rows, const unsigned char* symbols,
                                                                         std::size_t count, StepCosts costs) noexcept {
-    return take_blocks(rows, symbols, count, costs, &run_blocks_sse42);
+    return take_blocks<&run_blocks_sse42>(rows, symbols, count, costs);
 }
 
 [[gnu::target(COSTCORE_TARGET_AVX2)]] std::size_t blocks_of_four_avx2(CostRow* rows, const unsigned char* symbols,
                                                                       std::size_t count, StepCosts costs) noexcept {
-    return take_blocks(rows, symbols, count, costs, &run_blocks_avx2);
+    return take_blocks<&run_blocks_avx2>(rows, symbols, count, costs);
 }
 
 }  // namespace costcore::blocks_of_four
