@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -395,13 +396,20 @@ void* make_call(void* argument) {
 
 constexpr std::size_t small_stack_bytes = 16 * 1024;
 
-// Makes the call from a new thread whose stack is small_stack_bytes; false when no such thread
+// The stack of the thread below: small_stack_bytes, or the least the C library allows a thread
+// where that is more (128 KiB on aarch64, whose pages may be 64 KiB).
+std::size_t thread_stack_bytes() {
+    const long least = ::sysconf(_SC_THREAD_STACK_MIN);
+    return std::max(small_stack_bytes, least > 0 ? static_cast<std::size_t>(least) : std::size_t{0});
+}
+
+// Makes the call from a new thread whose stack is thread_stack_bytes(); false when no such thread
 // could be made.
 bool call_on_small_stack(VariantCall& call) {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_t thread;
-    const bool made = pthread_attr_setstacksize(&attributes, small_stack_bytes) == 0 &&
+    const bool made = pthread_attr_setstacksize(&attributes, thread_stack_bytes()) == 0 &&
                       pthread_create(&thread, &attributes, &make_call, &call) == 0;
     pthread_attr_destroy(&attributes);
     return made && pthread_join(thread, nullptr) == 0;
@@ -409,7 +417,7 @@ bool call_on_small_stack(VariantCall& call) {
 
 std::size_t call_variant(VariantCall call, Call how) {
     if (how == Call::small_stack) {
-        EXPECT_TRUE(call_on_small_stack(call)) << "no thread with a stack of " << small_stack_bytes << " bytes";
+        EXPECT_TRUE(call_on_small_stack(call)) << "no thread with a stack of " << thread_stack_bytes() << " bytes";
         return call.blocked;
     }
     if (how == Call::workspace_taken) {
