@@ -424,6 +424,8 @@ std::size_t call_variant(VariantCall call, Call how) {
         const costcore::WorkspaceLease held_elsewhere;
         EXPECT_NE(held_elsewhere.workspace(), nullptr) << "the workspace was taken already";
         make_call(&call);
+        EXPECT_EQ(costcore::WorkspaceLease().workspace(), nullptr)
+            << "a call that found the workspace taken gave it back to the next one";
         return call.blocked;
     }
     return call.function(call.rows, call.symbols, call.count, costcore::StepCosts{call.cross_cost, call.switch_cost});
