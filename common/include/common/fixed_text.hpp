@@ -41,8 +41,8 @@ public:
     }
 
     // Bytes a program quotes from its input or its command line, so that any byte can be told
-    // from the text around it: printable ASCII as it is, but for '"' and '\\', and those two and
-    // every other byte as \xHH, two lower-case hexadecimal digits.
+    // from the text around it: printable ASCII as it is, except '"' and '\\', which are shown as
+    // \xHH (two lower-case hexadecimal digits) like every other byte.
     FixedText& append_escaped(std::string_view bytes) noexcept {
         for (const char c : bytes) {
             const auto byte = static_cast<unsigned char>(c);
