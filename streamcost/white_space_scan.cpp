@@ -81,6 +81,7 @@ const unsigned char* find_white_space_sse2(const unsigned char* begin, const uns
 // The forms this build compiles.
 constexpr dispatch::ByteScanForms white_space_forms = {.portable = &find_white_space_portable,
                                                        .sse2 = COSTTOOLS_SSE2_FORM(find_white_space_sse2),
+                                                       .avx2 = COSTTOOLS_X86_FORM(find_white_space_avx2),
                                                        .avx512 = COSTTOOLS_X86_FORM(find_white_space_avx512)};
 
 const dispatch::ByteScans& white_space_scans() noexcept { return dispatch::byte_scans<white_space_forms>(); }
