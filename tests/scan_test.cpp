@@ -181,6 +181,31 @@ TEST_P(WhiteSpaceScans, EachSeparatorAtEachPosition) {
     EXPECT_EQ(scan(begin, begin + symbols.size()), begin + symbols.size());
 }
 
+// Every byte value at every place of two 64-byte steps and the 63 bytes after them, the last place
+// included, among symbols far above 0x21, just above it, or of 0x80 and above (which a signed
+// comparison would take to be below it): found exactly when it is white space. The text ends
+// where its allocation does, so that the sanitizer build reports a look past it.
+TEST_P(WhiteSpaceScans, EveryByteAtEveryPlace) {
+    const auto scan = GetParam().function;
+    constexpr std::size_t length = 2 * 64 + 63;
+    constexpr unsigned char symbols[] = {'1', '!', 0x80, 0xff};
+    for (const unsigned char symbol : symbols) {
+        std::vector<unsigned char> text(length, symbol);
+        const unsigned char* const begin = text.data();
+        for (unsigned value = 0; value <= 0xff; ++value) {
+            const auto byte = static_cast<unsigned char>(value);
+            const bool white = streamcost::is_white_space(byte);
+            for (std::size_t position = 0; position < length; ++position) {
+                text[position] = byte;
+                const std::size_t expected = white ? position : length;
+                ASSERT_EQ(scan(begin, begin + length) - begin, static_cast<std::ptrdiff_t>(expected))
+                    << GetParam().name << ": byte=" << value << " position=" << position << " among " << int(symbol);
+                text[position] = symbol;
+            }
+        }
+    }
+}
+
 // Each separator at each place of three 64-byte steps and the bytes after them, alone or after
 // control bytes (below 0x21, so that their step is looked at byte by byte) in the same step, and
 // control bytes alone; the range ends where the text does.
@@ -225,12 +250,12 @@ TEST_P(WhiteSpaceScans, EachSeparatorAtEachPlaceOfALongToken) {
 }
 
 // Every start alignment against a 64-byte boundary, the separator at the edges of the scans'
-// 8-, 16- and 64-byte steps or none, alone or after control bytes in its step; the text ends where
-// its allocation does, so that the sanitizer build reports a look past it.
+// 8-, 16-, 32- and 64-byte steps or none, alone or after control bytes in its step; the text ends
+// where its allocation does, so that the sanitizer build reports a look past it.
 TEST_P(WhiteSpaceScans, EveryStartAlignment) {
     const auto scan = GetParam().function;
     constexpr std::size_t length = 200;
-    constexpr std::size_t positions[] = {0, 7, 8, 15, 16, 63, 64, 65, 127, 128, 190, 199, length};
+    constexpr std::size_t positions[] = {0, 7, 8, 15, 16, 31, 32, 33, 63, 64, 65, 95, 96, 127, 128, 190, 199, length};
     for (std::size_t offset = 0; offset < 64; ++offset) {
         for (const std::size_t position : positions) {
             for (const bool after_control_bytes : {false, true}) {

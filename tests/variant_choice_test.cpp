@@ -165,8 +165,9 @@ TEST(VariantChoice, LineStopScanIsTheLastThatRunsHere) {
 }
 
 TEST(VariantChoice, WhiteSpaceScanIsTheLastThatRunsHere) {
+    const bool avx512 = dispatch::cpu_features().avx512;
     expect_chosen(streamcost::white_space_scans(), &streamcost::find_white_space_portable,
-                  sse2_unless(dispatch::cpu_features().avx512, "avx512"));
+                  sse2_unless(avx512 || dispatch::cpu_features().avx2, avx512 ? "avx512" : "avx2"));
 }
 
 // The benchmarks' way to time another variant: it switches to one that runs here, and to no other.
