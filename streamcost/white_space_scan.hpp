@@ -13,9 +13,9 @@ constexpr bool is_white_space(unsigned char byte) noexcept { return byte == ' ' 
 // processor runs, chosen on the first call.
 const unsigned char* find_white_space(const unsigned char* begin, const unsigned char* end) noexcept;
 
-// Every compiled form of find_white_space, named "portable", "sse2", "avx2" or "avx512", the portable one
-// first, then each one that needs more of the processor than those before it; the chosen one is
-// the last that runs here. For the tests that hold them against each other.
+// Every compiled form of find_white_space, named "portable", "sse2", "avx2" or "avx512", the
+// portable one first, then each one that needs more of the processor than those before it; the
+// chosen one is the last that runs here. For the tests that hold them against each other.
 const dispatch::ByteScans& white_space_scans() noexcept;
 
 // The forms, declared by their type: eight bytes at a time, on every processor
