@@ -19,7 +19,8 @@ namespace costcore {
 
 struct BlockWorkspace {
     blocks_of_four::FourBlockTables four;
-    crossed_blocks::CrossedEightTables eight;
+    crossed_blocks::SplitEightTables split;      // AVX2's
+    crossed_blocks::CrossedEightTables crossed;  // AVX-512's
 };
 
 // Holds the workspace from construction to destruction, if it was free.

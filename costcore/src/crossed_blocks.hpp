@@ -54,16 +54,38 @@ struct FarProducts {
 
 // The products for a loop that keeps its start row {r0, r1} in a register as r0, r1, r0, r1, ...
 // (`start`) and beside it swapped, r1, r0, r1, r0, ... (`swapped`). Lane 2j + a of `same` holds
-// P[a][a] (from cell a to cell a) and lane 2j + a of `other` P[a][1 - a], of P_{j + 1} in the near
-// tables and P_{j + 5} in the far ones, so that a half block's four rows are, lane by lane,
-// min(start + same, swapped + other). Rows 8 of the far tables, lanes 6 and 7, then make the next
-// block's start row in the same way: the chain needs no table of its own. The products as they
-// are: that loop's minimum is signed.
+// P[a][a] (from cell a to cell a) and lane 2j + a of `other` P[a][1 - a], so that rows, lane by
+// lane, are min(start + same, swapped + other). The products as they are: that loop's minimum is
+// signed.
+
+// P_1 .. P_4 of the 16 patterns of four kinds, crossed.
+struct CrossedNearTables {
+    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> same;
+    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> other;
+};
+
+// AVX-512's tables: P_1 .. P_4 by the block's first four kinds (`near`), and P_5 .. P_8 by all
+// eight (`far_same`, `far_other`, lane 2j + a for P_{j + 5}). Row 8 of the far tables, lanes 6
+// and 7, makes the next block's start row in the same way: the chain needs no table of its own.
 struct CrossedEightTables {
-    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_same;
-    alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> near_other;
+    CrossedNearTables near;
     alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_same;
     alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_other;
+};
+
+// P_8 of one pattern of eight kinds, crossed: the next block's start row is
+// min(start + same, swapped + other), both halves of a 256-bit register from one 16-byte row.
+struct NextStart {
+    std::array<Cost, 2> same;
+    std::array<Cost, 2> other;
+};
+
+// AVX2's tables, 10 KiB, so that they stay in a 32 KiB L1 while the rows stream through it:
+// each half of a block through the near tables, by its own four kinds (rows 5 .. 8 from row 4,
+// P_j(last four kinds) times row 4), and the next start row from P_8 by all eight.
+struct SplitEightTables {
+    CrossedNearTables near;
+    alignas(64) std::array<NextStart, pattern_count> next_start;
 };
 
 // Lays one pattern's products, lanes as in blocks_of_four::FourBlockTables, into `same` and `other`.
@@ -77,19 +99,39 @@ struct CrossedEightTables {
     }
 }
 
-// Fills `tables` from `near`, the tables of the blocks of four for the same costs. Only where
-// the range check has given at least one block of eight symbols. Inlined into each variant, so
-// that it is compiled with the variant's instructions (the minima are 64-bit comparisons, which
-// the baseline's SSE2 lacks).
-[[gnu::always_inline]] inline void make_crossed_eight_tables(CrossedEightTables& tables,
-                                                             const blocks_of_four::FourBlockTables& near) noexcept {
+// The makers below fill their tables from `near`, the tables of the blocks of four for the same
+// costs, and only where the range check has given at least one block of eight symbols. Inlined
+// into each variant, so that they are compiled with the variant's instructions (the minima are
+// 64-bit comparisons, which the baseline's SSE2 lacks).
+[[gnu::always_inline]] inline void make_crossed_near_tables(CrossedNearTables& tables,
+                                                            const blocks_of_four::FourBlockTables& near) noexcept {
     for (std::size_t pattern = 0; pattern < near_pattern_count; ++pattern) {
-        cross(tables.near_same[pattern], tables.near_other[pattern], near.from_cell0[pattern].data(),
+        cross(tables.same[pattern], tables.other[pattern], near.from_cell0[pattern].data(),
               near.from_cell1[pattern].data());
     }
+}
+
+[[gnu::always_inline]] inline void make_eight_tables(CrossedEightTables& tables,
+                                                     const blocks_of_four::FourBlockTables& near) noexcept {
+    make_crossed_near_tables(tables.near, near);
     for (std::size_t pattern = 0; pattern < pattern_count; ++pattern) {
         const FarProducts far = far_products(near, pattern % near_pattern_count, pattern / near_pattern_count);
         cross(tables.far_same[pattern], tables.far_other[pattern], far.from0.data(), far.from1.data());
+    }
+}
+
+[[gnu::always_inline]] inline void make_eight_tables(SplitEightTables& tables,
+                                                     const blocks_of_four::FourBlockTables& near) noexcept {
+    constexpr std::size_t last_row = half_lanes - 2;
+    make_crossed_near_tables(tables.near, near);
+    for (std::size_t pattern = 0; pattern < pattern_count; ++pattern) {
+        const FarProducts far = far_products(near, pattern % near_pattern_count, pattern / near_pattern_count);
+        std::array<Cost, half_lanes> same;
+        std::array<Cost, half_lanes> other;
+        cross(same, other, far.from0.data(), far.from1.data());
+        NextStart& next = tables.next_start[pattern];
+        next.same = {same[last_row], same[last_row + 1]};
+        next.other = {other[last_row], other[last_row + 1]};
     }
 }
 

@@ -53,6 +53,12 @@ struct Lanes<32> {
         repeated = reinterpret_cast<Sums>(
             _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pair))));
     }
+    // The upper row of `rows` in both halves: one vperm2i128.
+    [[gnu::target(COSTCORE_TARGET_AVX2)]] static inline void repeat_upper_row(const Cells& rows,
+                                                                              Sums& repeated) noexcept {
+        const auto row = reinterpret_cast<__m256i>(rows);
+        repeated = reinterpret_cast<Sums>(_mm256_permute2x128_si256(row, row, 0x11));
+    }
 };
 template <>
 struct Lanes<64> {
@@ -123,31 +129,32 @@ template <std::size_t Bytes>
     least = via_same > via_other ? via_other : via_same;
 }
 
-// Writes four rows from `out` on from a half block's lanes of the tables.
+// Writes four rows from `out` on from a half block's lanes of the tables; `last` keeps the
+// register that held the fourth.
 template <std::size_t Bytes>
 [[gnu::always_inline]] inline void write_crossed_rows(CostRow* out, const PairedStart<Bytes>& start, const Cost* same,
-                                                      const Cost* other) noexcept {
+                                                      const Cost* other, typename Lanes<Bytes>::Cells& last) noexcept {
     using Sums = typename Lanes<Bytes>::Sums;
     for (std::size_t lane = 0; lane < half_lanes; lane += Lanes<Bytes>::count) {
         Sums same_lanes;
         Sums other_lanes;
         std::memcpy(&same_lanes, same + lane, sizeof same_lanes);
         std::memcpy(&other_lanes, other + lane, sizeof other_lanes);
-        typename Lanes<Bytes>::Cells rows;
-        crossed_minimum(start, same_lanes, other_lanes, rows);
-        std::memcpy(out + lane / 2, &rows, sizeof rows);
+        crossed_minimum(start, same_lanes, other_lanes, last);
+        std::memcpy(out + lane / 2, &last, sizeof last);
     }
 }
 
 // Writes a block's eight rows from `out` on and moves `start` on to the next block's: row 8, made
 // from the far tables' lanes 6 and 7 in every pair of lanes.
 template <std::size_t Bytes>
-[[gnu::always_inline]] inline void run_crossed_block(CostRow* out, PairedStart<Bytes>& start, std::size_t pattern,
-                                                     const CrossedEightTables& tables) noexcept {
+[[gnu::always_inline]] inline void run_block(CostRow* out, PairedStart<Bytes>& start, std::size_t pattern,
+                                             const CrossedEightTables& tables) noexcept {
     constexpr std::size_t last_row = half_lanes - 2;
     const std::size_t near = pattern % near_pattern_count;
-    write_crossed_rows(out, start, tables.near_same[near].data(), tables.near_other[near].data());
-    write_crossed_rows(out + 4, start, tables.far_same[pattern].data(), tables.far_other[pattern].data());
+    typename Lanes<Bytes>::Cells last;
+    write_crossed_rows(out, start, tables.near.same[near].data(), tables.near.other[near].data(), last);
+    write_crossed_rows(out + 4, start, tables.far_same[pattern].data(), tables.far_other[pattern].data(), last);
     typename Lanes<Bytes>::Sums last_same;
     typename Lanes<Bytes>::Sums last_other;
     Lanes<Bytes>::repeat_pair(tables.far_same[pattern].data() + last_row, last_same);
@@ -157,12 +164,35 @@ template <std::size_t Bytes>
     carry(start, reinterpret_cast<typename Lanes<Bytes>::Sums>(next));
 }
 
+// The same from SplitEightTables, two rows a register: rows 5 .. 8 from row 4 as rows 1 .. 4 are
+// from the start row, by the last four kinds; the next start row from P_8.
+[[gnu::always_inline]] inline void run_block(CostRow* out, PairedStart<32>& start, std::size_t pattern,
+                                             const SplitEightTables& tables) noexcept {
+    using Sums = Lanes<32>::Sums;
+    const std::size_t first = pattern % near_pattern_count;
+    const std::size_t last = pattern / near_pattern_count;
+    Lanes<32>::Cells rows;
+    write_crossed_rows(out, start, tables.near.same[first].data(), tables.near.other[first].data(), rows);
+    Sums row_four;
+    Lanes<32>::repeat_upper_row(rows, row_four);
+    PairedStart<32> middle;
+    carry(middle, row_four);
+    write_crossed_rows(out + 4, middle, tables.near.same[last].data(), tables.near.other[last].data(), rows);
+    Sums next_same;
+    Sums next_other;
+    Lanes<32>::repeat_pair(tables.next_start[pattern].same.data(), next_same);
+    Lanes<32>::repeat_pair(tables.next_start[pattern].other.data(), next_other);
+    Lanes<32>::Cells next;
+    crossed_minimum(start, next_same, next_other, next);
+    carry(start, reinterpret_cast<Sums>(next));
+}
+
 // Writes rows[1 .. 8 * blocks] from rows[0] in blocks of eight, 64 symbols' kinds at a time, the
 // eight blocks of a whole word unrolled. One body for both widths; each variant flattens it into
 // its own function (below), which compiles it, and Kinds::of_64, with its instructions.
-template <std::size_t Bytes, typename Kinds>
+template <std::size_t Bytes, typename Kinds, typename Tables>
 [[gnu::always_inline]] inline void run_crossed_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
-                                                      const CrossedEightTables& tables) noexcept {
+                                                      const Tables& tables) noexcept {
     PairedStart<Bytes> start;
     carry_row(start, rows[0]);
     constexpr std::size_t word_blocks = blocks_per_kind_word;
@@ -174,18 +204,18 @@ template <std::size_t Bytes, typename Kinds>
 #pragma GCC unroll 8
         for (std::size_t block = 0; block < word_blocks; ++block) {
             const auto pattern = static_cast<std::size_t>(kinds >> (block * block_size));
-            run_crossed_block(out + block * block_size, start, pattern % pattern_count, tables);
+            run_block(out + block * block_size, start, pattern % pattern_count, tables);
         }
     }
     const std::size_t rest = blocks % word_blocks;
     std::uint64_t kinds = kind_word(symbols + whole_words * word_symbols, rest * block_size);
     for (std::size_t block = 0; block < rest; ++block, kinds >>= block_size) {
-        run_crossed_block(out + block * block_size, start, static_cast<std::size_t>(kinds % pattern_count), tables);
+        run_block(out + block * block_size, start, static_cast<std::size_t>(kinds % pattern_count), tables);
     }
 }
 
 [[gnu::target(COSTCORE_TARGET_AVX2), gnu::flatten, gnu::noinline]] void run_crossed_blocks_avx2(
-    CostRow* rows, const unsigned char* symbols, std::size_t blocks, const CrossedEightTables& tables) noexcept {
+    CostRow* rows, const unsigned char* symbols, std::size_t blocks, const SplitEightTables& tables) noexcept {
     run_crossed_blocks<32, KindsAvx2>(rows, symbols, blocks, tables);
 }
 
@@ -194,14 +224,13 @@ template <std::size_t Bytes, typename Kinds>
     run_crossed_blocks<64, KindsAvx512>(rows, symbols, blocks, tables);
 }
 
-// The blocks of eight for a call, with the tables in the workspace; nothing where the call is too
-// short for them or another call holds the workspace. Inlined into each entry below, so that the
-// tables are made with its instructions.
-template <typename Run>
-[[gnu::always_inline]] inline std::optional<std::size_t> take_crossed_blocks(CostRow* rows,
-                                                                             const unsigned char* symbols,
-                                                                             std::size_t count, StepCosts costs,
-                                                                             Run run) noexcept {
+// The blocks of eight for a call, with the variant's tables (`tables` of the workspace) made and
+// run by `run`; nothing where the call is too short for them or another call holds the
+// workspace. Inlined into each entry below, so that the tables are made with its instructions.
+template <typename Tables>
+[[gnu::always_inline]] inline std::optional<std::size_t> take_crossed_blocks(
+    CostRow* rows, const unsigned char* symbols, std::size_t count, StepCosts costs, Tables BlockWorkspace::*tables,
+    void (*run)(CostRow*, const unsigned char*, std::size_t, const Tables&) noexcept) noexcept {
     if (count < fewest_symbols) {
         return std::nullopt;
     }
@@ -214,8 +243,8 @@ template <typename Run>
         range_check::symbols_in_blocks(range_check::whole_range, rows[0], count, costs, block_size);
     if (done != 0) {
         blocks_of_four::make_four_block_tables(workspace->four, costs);
-        make_crossed_eight_tables(workspace->eight, workspace->four);
-        run(rows, symbols, done / block_size, workspace->eight);
+        make_eight_tables(workspace->*tables, workspace->four);
+        run(rows, symbols, done / block_size, workspace->*tables);
     }
     return done;
 }
@@ -226,14 +255,14 @@ template <typename Run>
                                                                                      const unsigned char* symbols,
                                                                                      std::size_t count,
                                                                                      StepCosts costs) noexcept {
-    return take_crossed_blocks(rows, symbols, count, costs, &run_crossed_blocks_avx2);
+    return take_crossed_blocks(rows, symbols, count, costs, &BlockWorkspace::split, &run_crossed_blocks_avx2);
 }
 
 [[gnu::target(COSTCORE_TARGET_AVX512)]] std::optional<std::size_t> crossed_blocks_avx512(CostRow* rows,
                                                                                          const unsigned char* symbols,
                                                                                          std::size_t count,
                                                                                          StepCosts costs) noexcept {
-    return take_crossed_blocks(rows, symbols, count, costs, &run_crossed_blocks_avx512);
+    return take_crossed_blocks(rows, symbols, count, costs, &BlockWorkspace::crossed, &run_crossed_blocks_avx512);
 }
 
 }  // namespace costcore::crossed_blocks
