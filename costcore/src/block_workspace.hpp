@@ -1,7 +1,7 @@
 // The tables of the blocks of eight (crossed_blocks.hpp), and the blocks of four's from which they
 // are made, in one static workspace lent to one call at a time.
 //
-// Not on the stack: 34 KiB would exceed a small stack limit (a thread's, or `ulimit -s`), and
+// Not on the stack: up to 34 KiB would exceed a small stack limit (a thread's, or `ulimit -s`), and
 // stack-clash probing touches every page of a frame on entry, whether or not the blocks run.
 // Static, not allocated: linecost must not allocate at run time, and a failed allocation would
 // need a way out. Not thread_local: the C library carves static TLS out of every thread's stack,

@@ -1,7 +1,10 @@
 // Blocks of eight symbols for AVX2 and AVX-512 (crossed_blocks_x86.cpp): one step of the chain
-// per eight symbols, the products P_1 .. P_4 from the blocks of four's tables and P_5 .. P_8 from
-// 256 patterns, in one "crossed" layout both vector widths read. Derivation and bounds:
-// docs/recurrence.md ("Blocks of eight").
+// per eight symbols, the products in one "crossed" layout both vector widths read. Both take
+// rows 1 .. 4 from the blocks of four's products P_1 .. P_4 of the block's first four kinds;
+// AVX-512 takes rows 5 .. 8 from P_5 .. P_8 of all eight kinds (CrossedEightTables, 34 KiB), AVX2
+// from row 4 by P_1 .. P_4 of the last four kinds, so that its tables (SplitEightTables, 10 KiB)
+// stay in a 32 KiB L1 beside the rows streaming through it. Derivation and bounds:
+// docs/recurrence.md ("Blocks").
 #pragma once
 
 #include <algorithm>
@@ -22,15 +25,15 @@ inline constexpr std::size_t near_pattern_count = blocks_of_four::pattern_count;
 // The loops take the kinds of 64 symbols at a time, and each block's pattern is the next byte.
 inline constexpr std::size_t blocks_per_kind_word = 8;
 // The fewest symbols of a call that take blocks of eight; fewer take blocks of four: below it,
-// making their 34 KiB of tables costs more than they save (docs/benchmarks.md).
+// making their tables costs more than they save (measured with the 34 KiB, docs/benchmarks.md).
 inline constexpr std::size_t fewest_symbols = std::size_t{1} << 16;
 // Lanes of one half block's rows: four rows of two cells.
 inline constexpr std::size_t half_lanes = 8;
 
 // The products of a pattern's last four kinds (P_1 .. P_4 of `last`) after those of its first four
-// (P_4 of `first`): P_5 .. P_8, lanes as in blocks_of_four::FourBlockTables. Each is a row made from a
-// start row, in the way the loops make theirs: P_{4 + j}[a][c] is
-// min(P_j(last)[a][0] + P_4(first)[0][c], P_j(last)[a][1] + P_4(first)[1][c]).
+// (P_4 of `first`): P_5 .. P_8, lanes as in blocks_of_four::FourBlockTables; AVX2 keeps P_8 alone. Each is a row made
+// from a start row, in the way the loops make theirs: P_{4 + j}[a][c] is min(P_j(last)[a][0] + P_4(first)[0][c],
+// P_j(last)[a][1] + P_4(first)[1][c]).
 struct FarProducts {
     std::array<Cost, half_lanes> from0;
     std::array<Cost, half_lanes> from1;
@@ -58,7 +61,7 @@ struct FarProducts {
 // lane, are min(start + same, swapped + other). The products as they are: that loop's minimum is
 // signed.
 
-// P_1 .. P_4 of the 16 patterns of four kinds, crossed.
+// P_1 .. P_4 of the 16 patterns of four kinds, crossed: lane 2j + a for P_{j + 1}.
 struct CrossedNearTables {
     alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> same;
     alignas(64) std::array<std::array<Cost, half_lanes>, near_pattern_count> other;
@@ -73,16 +76,18 @@ struct CrossedEightTables {
     alignas(64) std::array<std::array<Cost, half_lanes>, pattern_count> far_other;
 };
 
-// P_8 of one pattern of eight kinds, crossed: the next block's start row is
-// min(start + same, swapped + other), both halves of a 256-bit register from one 16-byte row.
+// P_8 of one pattern of eight kinds, crossed (lanes 6 and 7 of the far tables): the next block's
+// start row is min(start + same, swapped + other), each pair of lanes broadcast from one of these.
+// The two side by side, so that a block's chain reads one 32-byte line of the table.
 struct NextStart {
     std::array<Cost, 2> same;
     std::array<Cost, 2> other;
 };
 
-// AVX2's tables, 10 KiB, so that they stay in a 32 KiB L1 while the rows stream through it:
-// each half of a block through the near tables, by its own four kinds (rows 5 .. 8 from row 4,
-// P_j(last four kinds) times row 4), and the next start row from P_8 by all eight.
+// AVX2's tables, 10 KiB, so that they stay in a 32 KiB L1 while the rows stream through it: each
+// half of a block through the near tables by its own four kinds (rows 5 .. 8 are P_j of the last
+// four kinds times row 4, the same (min, +) product as P_{4 + j} times the start row), and the
+// next start row, the only one on the chain, from P_8 by all eight.
 struct SplitEightTables {
     CrossedNearTables near;
     alignas(64) std::array<NextStart, pattern_count> next_start;

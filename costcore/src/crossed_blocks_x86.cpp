@@ -1,5 +1,6 @@
 // The crossed blocks of eight (crossed_blocks.hpp) for AVX2 and AVX-512: one body for both vector
-// widths, a 256-bit register holding two rows and a 512-bit one four.
+// widths, a 256-bit register holding two rows and a 512-bit one four, and one block for each
+// width's tables (run_block).
 #include "crossed_blocks.hpp"
 
 #if COSTTOOLS_X86_LOOPS
@@ -75,7 +76,7 @@ struct Lanes<64> {
 };
 
 // A block's start row {r0, r1} as the loops carry it: r0, r1, r0, r1, ... in `row`, and swapped,
-// r1, r0, r1, r0, ..., in `swapped` (CrossedEightTables). So the chain's step is vector
+// r1, r0, r1, r0, ..., in `swapped` (CrossedNearTables). So the chain's step is vector
 // sums and a signed minimum, as the rows are, and one in-lane shuffle (vpshufd), with no move
 // between the scalar and the vector side.
 template <std::size_t Bytes>
@@ -146,7 +147,7 @@ template <std::size_t Bytes>
 }
 
 // Writes a block's eight rows from `out` on and moves `start` on to the next block's: row 8, made
-// from the far tables' lanes 6 and 7 in every pair of lanes.
+// from the far tables' lanes 6 and 7 in every pair of lanes. AVX-512's.
 template <std::size_t Bytes>
 [[gnu::always_inline]] inline void run_block(CostRow* out, PairedStart<Bytes>& start, std::size_t pattern,
                                              const CrossedEightTables& tables) noexcept {
@@ -164,8 +165,9 @@ template <std::size_t Bytes>
     carry(start, reinterpret_cast<typename Lanes<Bytes>::Sums>(next));
 }
 
-// The same from SplitEightTables, two rows a register: rows 5 .. 8 from row 4 as rows 1 .. 4 are
-// from the start row, by the last four kinds; the next start row from P_8.
+// The same from SplitEightTables, two rows a register (AVX2's): rows 5 .. 8 made from row 4, carried
+// as a start row, by the last four kinds' near tables, off the chain; the next start row from P_8
+// by a broadcast load of each half, as from the far tables.
 [[gnu::always_inline]] inline void run_block(CostRow* out, PairedStart<32>& start, std::size_t pattern,
                                              const SplitEightTables& tables) noexcept {
     using Sums = Lanes<32>::Sums;
@@ -188,7 +190,7 @@ template <std::size_t Bytes>
 }
 
 // Writes rows[1 .. 8 * blocks] from rows[0] in blocks of eight, 64 symbols' kinds at a time, the
-// eight blocks of a whole word unrolled. One body for both widths; each variant flattens it into
+// eight blocks of a whole word unrolled. One body for both widths and their tables; each variant flattens it into
 // its own function (below), which compiles it, and Kinds::of_64, with its instructions.
 template <std::size_t Bytes, typename Kinds, typename Tables>
 [[gnu::always_inline]] inline void run_crossed_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
