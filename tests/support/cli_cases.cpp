@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <utility>
+#include <variant>
 
 #include "lines.hpp"
 #include "page_diagnostics.hpp"
@@ -128,6 +129,9 @@ ExpectedRun report(int code) { return {code, {}, {Match::runtime_error_report}};
 void expect_case(const CliCase& row) {
     if (!row.skipped_because.empty()) {
         GTEST_SKIP() << row.skipped_because;
+    }
+    if (std::holds_alternative<TerminalInput>(row.options.input) && !pseudo_terminals_open()) {
+        GTEST_SKIP() << "no pseudo-terminal can be opened here (is /dev/pts mounted?)";
     }
     const std::string name = std::string(name_of(row.program)) + ", " + row.name;
     ProcessOptions options = row.options;

@@ -427,6 +427,24 @@ std::string program_path(const char* variable, const char* built_path) {
 
 bool through_runner() { return !environment("COSTTOOLS_RUNNER").empty(); }
 
+bool pseudo_terminals_open() {
+    const int typed_side = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (typed_side < 0) {
+        return false;
+    }
+    char name[128];
+    bool opened = false;
+    if (::grantpt(typed_side) == 0 && ::unlockpt(typed_side) == 0 && ::ptsname_r(typed_side, name, sizeof name) == 0) {
+        const int child_side = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        opened = child_side >= 0;
+        if (opened) {
+            ::close(child_side);
+        }
+    }
+    ::close(typed_side);
+    return opened;
+}
+
 bool sees_linux_streams() { return !through_runner() || environment("COSTTOOLS_RUNNER_SHARES_KERNEL") == "1"; }
 
 std::string_view expected_line_end() {

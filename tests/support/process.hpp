@@ -107,6 +107,10 @@ bool through_runner();
 // suite sets COSTTOOLS_RUNNER_SHARES_KERNEL=1), but not through wine.
 bool sees_linux_streams();
 
+// True when this machine gives a pseudo-terminal: a container may have no /dev/pts mounted, and
+// then the rows that type on a terminal skip.
+bool pseudo_terminals_open();
+
 // Skips the rest of a test that needs Linux devices or pipe tricks, which a runner such as wine
 // does not pass on as they are. For use in a GoogleTest body only.
 #define SKIP_WITHOUT_LINUX_STREAMS() \
