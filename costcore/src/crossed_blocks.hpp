@@ -31,8 +31,9 @@ inline constexpr std::size_t fewest_symbols = std::size_t{1} << 16;
 inline constexpr std::size_t half_lanes = 8;
 
 // The products of a pattern's last four kinds (P_1 .. P_4 of `last`) after those of its first four
-// (P_4 of `first`): P_5 .. P_8, lanes as in blocks_of_four::FourBlockTables; AVX2 keeps P_8 alone. Each is a row made
-// from a start row, in the way the loops make theirs: P_{4 + j}[a][c] is min(P_j(last)[a][0] + P_4(first)[0][c],
+// (P_4 of `first`): P_5 .. P_8, lanes as in blocks_of_four::FourBlockTables; AVX2 keeps P_8 alone
+// (the compiler drops the other lanes there). Each is a row made from a start row, in the way the
+// loops make theirs: P_{4 + j}[a][c] is min(P_j(last)[a][0] + P_4(first)[0][c],
 // P_j(last)[a][1] + P_4(first)[1][c]).
 struct FarProducts {
     std::array<Cost, half_lanes> from0;

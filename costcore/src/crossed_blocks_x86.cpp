@@ -165,9 +165,9 @@ template <std::size_t Bytes>
     carry(start, reinterpret_cast<typename Lanes<Bytes>::Sums>(next));
 }
 
-// The same from SplitEightTables, two rows a register (AVX2's): rows 5 .. 8 made from row 4, carried
-// as a start row, by the last four kinds' near tables, off the chain; the next start row from P_8
-// by a broadcast load of each half, as from the far tables.
+// The same from SplitEightTables, two rows a register (AVX2's): rows 5 .. 8 made from row 4,
+// carried as a start row, by the last four kinds' near tables, off the chain; the next start row
+// from P_8 by a broadcast load of each half, as from the far tables.
 [[gnu::always_inline]] inline void run_block(CostRow* out, PairedStart<32>& start, std::size_t pattern,
                                              const SplitEightTables& tables) noexcept {
     using Sums = Lanes<32>::Sums;
@@ -190,8 +190,9 @@ template <std::size_t Bytes>
 }
 
 // Writes rows[1 .. 8 * blocks] from rows[0] in blocks of eight, 64 symbols' kinds at a time, the
-// eight blocks of a whole word unrolled. One body for both widths and their tables; each variant flattens it into
-// its own function (below), which compiles it, and Kinds::of_64, with its instructions.
+// eight blocks of a whole word unrolled. One body for both widths and their tables; each variant
+// flattens it into its own function (below), which compiles it, and Kinds::of_64, with its
+// instructions.
 template <std::size_t Bytes, typename Kinds, typename Tables>
 [[gnu::always_inline]] inline void run_crossed_blocks(CostRow* rows, const unsigned char* symbols, std::size_t blocks,
                                                       const Tables& tables) noexcept {
